@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+namespace manager {
+
+// The reception steps every service proxy shares: base filter, empty payload,
+// JSON parsing with its error line, dispatch by topic. Each proxy owns one
+// frame, describes its variations in Options and registers its routes; its
+// onMqttReceived slot then only calls dispatch().
+class MessageFrame
+{
+public:
+    enum class EmptyPayload
+    {
+        Braces, // replaced by "{ }" before parsing
+        EmptyObject, // handed on as an empty object without a parse error
+        ParseError // parsed as it is, so it fails and is logged
+    };
+
+    enum class Match
+    {
+        Exact, // topic equals the route
+        Substring // topic contains the route
+    };
+
+    struct Options
+    {
+        QString prefix; // "[Board] ", prepended to the parse error line
+        bool baseFilter = true; // drop topics that do not contain the base
+        EmptyPayload emptyPayload = EmptyPayload::Braces;
+        bool rawPayloadInError = false; // log the payload instead of the parser's error text
+    };
+
+    using Handler = std::function<void(const QJsonObject &object, const QString &topic)>;
+    using RawHandler = std::function<void(const QByteArray &data, const QString &topic)>;
+
+    MessageFrame(QString base, Options options);
+
+    const QString &base() const { return m_base; }
+
+    // Routes are tried in the order they were added; the first match wins.
+    // topic is the whole topic (base plus suffix, or an absolute topic).
+    void route(const QString &topic, Handler handler, Match match = Match::Exact);
+    // Matched by equality before any parsing: the payload is not read at all.
+    void routeRaw(const QString &topic, RawHandler handler);
+
+    // Runs the reception steps; returns true if a handler was called.
+    bool dispatch(const QByteArray &data, const QString &topic) const;
+
+private:
+    struct Route
+    {
+        QString topic;
+        Match match;
+        Handler handler;
+    };
+    struct RawRoute
+    {
+        QString topic;
+        RawHandler handler;
+    };
+
+    QString m_base;
+    Options m_options;
+    QVector<Route> m_routes;
+    QVector<RawRoute> m_rawRoutes;
+};
+
+} // namespace manager
