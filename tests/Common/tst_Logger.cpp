@@ -1,0 +1,197 @@
+// The fatal line carries the function and file; Qt only fills them in with this.
+#define QT_MESSAGELOGCONTEXT
+
+#include "Common/Logger.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <cstring>
+
+// The logger is a process-wide singleton that writes to standard error, so
+// every case runs in a child: this program started again with "--child".
+
+namespace {
+Q_LOGGING_CATEGORY(customCategory, "tst.custom")
+Q_LOGGING_CATEGORY(qtCategory, "qt.tst")
+
+const char *const c_childFlag = "--child";
+
+int runChild(const QStringList &args)
+{
+    manager::Logger *logger = manager::Logger::instance();
+    logger->setSyslog(false);
+    logger->setStderr(!args.contains(QLatin1String("quiet")));
+    for (const QString &arg : args) {
+        if (arg.startsWith(QLatin1String("level="))) {
+            logger->setLevel(arg.mid(6).toInt());
+        } else if (arg.startsWith(QLatin1String("enum="))) {
+            logger->setLevel(static_cast<manager::Logger::Level>(arg.mid(5).toInt()));
+        } else if (arg == QLatin1String("color")) {
+            logger->setColor(true);
+        }
+    }
+    if (args.contains(QLatin1String("fatal"))) {
+        qFatal("fatal-line");
+    }
+    qDebug().noquote() << "debug-line";
+    qInfo().noquote() << "info-line";
+    qWarning().noquote() << "warning-line";
+    qCritical().noquote() << "critical-line";
+    qCInfo(customCategory).noquote() << "custom-line";
+    qCDebug(qtCategory).noquote() << "qt-line";
+    return 0;
+}
+
+struct ChildRun
+{
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    qint64 pid = 0;
+    QList<QByteArray> lines;
+};
+
+ChildRun runInChild(const QStringList &args)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList {QLatin1String(c_childFlag)} + args);
+    ChildRun run;
+    if (!child.waitForStarted()) {
+        return run;
+    }
+    run.pid = child.processId();
+    if (!child.waitForFinished(30000)) {
+        return run;
+    }
+    run.status = child.exitStatus();
+    const QByteArray output = child.readAllStandardError();
+    run.lines = output.split('\n');
+    if (run.lines.last().isEmpty()) {
+        run.lines.removeLast();
+    }
+    return run;
+}
+
+// "[%9.03f] " in front of each line; returns what follows it, or a note on
+// what is wrong with the stamp.
+QByteArray afterStamp(const QByteArray &line, double *seconds)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\[( *)(-?\\d+\\.\\d{3})\\] (.*)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = stamp.match(QString::fromUtf8(line));
+    if (!match.hasMatch() || match.capturedLength(1) + match.capturedLength(2) != 9) {
+        return "BAD STAMP: " + line;
+    }
+    *seconds = match.captured(2).toDouble();
+    return match.captured(3).toUtf8();
+}
+} // namespace
+
+class tst_Logger : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void levelsAndColours_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QList<QByteArray>>("expected");
+
+        const QList<QByteArray> info {"info-line", "warning-line", "critical-line", "custom-line"};
+        QTest::newRow("default is info") << QStringList {} << info;
+        QTest::newRow("0 error") << QStringList {"level=0"} << QList<QByteArray> {"critical-line"};
+        QTest::newRow("1 warning") << QStringList {"level=1"}
+                                   << QList<QByteArray> {"warning-line", "critical-line"};
+        QTest::newRow("2 info") << QStringList {"level=3", "level=2"} << info;
+        QTest::newRow("3 debug") << QStringList {"level=3"}
+                                 << QList<QByteArray> {"debug-line", "info-line", "warning-line",
+                                                       "critical-line", "custom-line"};
+        QTest::newRow("4 trace lets Qt's own categories through")
+            << QStringList {"level=4"} << QList<QByteArray> {"debug-line",    "info-line",   "warning-line",
+                                                             "critical-line", "custom-line", "qt-line"};
+        QTest::newRow("-1 means info") << QStringList {"level=0", "level=-1"} << info;
+        QTest::newRow("7 means info") << QStringList {"level=0", "level=7"} << info;
+        QTest::newRow("unknown level value changes nothing")
+            << QStringList {"level=0", "enum=9"} << QList<QByteArray> {"critical-line"};
+        QTest::newRow("colour") << QStringList {"level=4", "color"}
+                                << QList<QByteArray> {
+                                       "\33[35mdebug-line\33[39m",   "info-line",
+                                       "\33[33mwarning-line\33[39m", "\33[31mcritical-line\33[39m",
+                                       "[tst.custom] custom-line",   "[qt.tst] \33[35mqt-line\33[39m"};
+        QTest::newRow("standard error off") << QStringList {"level=4", "quiet"} << QList<QByteArray> {};
+    }
+
+    void levelsAndColours()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QList<QByteArray>, expected);
+        const ChildRun run = runInChild(args);
+        QCOMPARE(run.status, QProcess::NormalExit);
+
+        QList<QByteArray> messages;
+        double previous = 0.0;
+        for (const QByteArray &line : run.lines) {
+            double seconds = -1.0;
+            const QByteArray message = afterStamp(line, &seconds);
+            // Qt's own categories may add lines of their own at trace level.
+            if (!message.endsWith("-line") && !message.endsWith("-line\33[39m")) {
+                QVERIFY2(args.contains(QLatin1String("level=4")), line.constData());
+                continue;
+            }
+            QVERIFY2(seconds >= previous && seconds < 60.0, line.constData());
+            previous = seconds;
+            messages << message;
+        }
+        QCOMPARE(messages, expected);
+    }
+
+    void fatalAborts_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("expected");
+        const QString location
+            = QStringLiteral("^.*runChild.* at .*tst_Logger\\.cpp:\\d+ \\(%1:\\d+:0x[0-9a-f]+\\) - ");
+        QTest::newRow("plain") << QStringList {"fatal"} << location + QStringLiteral("fatal-line$");
+        QTest::newRow("colour") << QStringList {"fatal", "color"}
+                                << location + QStringLiteral("\\x1b\\[31mfatal-line\\x1b\\[39m$");
+        QTest::newRow("no output at all") << QStringList {"fatal", "quiet"} << QString();
+    }
+
+    void fatalAborts()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, expected);
+        const ChildRun run = runInChild(args);
+        QCOMPARE(run.status, QProcess::CrashExit);
+        if (expected.isEmpty()) {
+            QCOMPARE(run.lines, QList<QByteArray> {});
+            return;
+        }
+        QCOMPARE(run.lines.size(), 1);
+        double seconds = -1.0;
+        const QString message = QString::fromUtf8(afterStamp(run.lines.first(), &seconds));
+        QVERIFY2(QRegularExpression(expected.arg(run.pid)).match(message).hasMatch(), qPrintable(message));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && std::strcmp(argv[1], c_childFlag) == 0) {
+        QStringList args;
+        for (int i = 2; i < argc; ++i) {
+            args << QString::fromLocal8Bit(argv[i]);
+        }
+        return runChild(args);
+    }
+    QCoreApplication app(argc, argv);
+    tst_Logger test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_Logger.moc"
