@@ -1,0 +1,336 @@
+#include "ControllerHarness.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QString c_info = QStringLiteral("vorn/ui/info");
+const QString c_status = QStringLiteral("vorn/ui/status");
+const QString c_config = QStringLiteral("vorn/ui/config");
+
+QList<QByteArray> live(const TestPeer &peer, const QString &topic)
+{
+    QList<QByteArray> result;
+    for (const auto &message : peer.messages(topic)) {
+        if (!message.retain)
+            result << message.payload;
+    }
+    return result;
+}
+
+QJsonObject object(const QByteArray &payload)
+{
+    return QJsonDocument::fromJson(payload).object();
+}
+} // namespace
+
+class TestPresence : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Tallyport"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.21-1-g4a2310e"));
+        qputenv("PATH", QByteArray(TALLYPORT_SOURCE_DIR "/tools/stand-ins/bin:") + qgetenv("PATH"));
+        QVERIFY(m_broker.start());
+    }
+
+    void publishesOnConnectionAndLeavesAWill()
+    {
+        auto h = std::make_unique<ControllerHarness>(m_broker);
+        QVERIFY(h->waitConnected());
+        TestPeer &peer = h->peer();
+
+        QStringList order;
+        for (const auto &message : peer.messages()) {
+            if (message.topic.startsWith(QLatin1String("vorn/ui/")) && !message.retain)
+                order << message.topic;
+        }
+        QCOMPARE(order, QStringList({c_info, c_status, c_config}));
+        const QByteArray info = live(peer, c_info).first();
+        QCOMPARE(info, QByteArray("{\n    \"version\": \"1.0.21-1-g4a2310e\"\n}\n"));
+        QCOMPARE(object(live(peer, c_status).first()),
+                 QJsonObject({{QStringLiteral("technician"), false}, {QStringLiteral("service"), true}}));
+        QCOMPARE(object(live(peer, c_config).first()), h->config().toJson());
+        QVERIFY(h->log().contains(QStringLiteral("[GUIManager] Connected to MQTT broker")));
+        QCOMPARE(h->manager().message(), QStringLiteral("Connected"));
+
+        // The process vanishing without a goodbye leaves the retained will.
+        TestPeer observer;
+        QVERIFY(observer.connectTo(m_broker.port()));
+        QVERIFY(observer.subscribe(c_status));
+        h.reset();
+        QVERIFY(observer.waitFor(c_status, 10000));
+        const auto will = observer.messages(c_status).last();
+        QCOMPARE(will.payload, QByteArray("{\"service\": false}"));
+        QVERIFY(observer.publish(c_status, QByteArray(), true)); // no stale will for later tests
+    }
+
+    void requestsAnswered()
+    {
+        ControllerHarness h(m_broker);
+        QVERIFY(h.waitConnected());
+        h.manager().settingsLoginRequest(QStringLiteral("4826"));
+        h.peer().clear();
+
+        h.send(QStringLiteral("vorn/ui/status/get"), QByteArray("not json"));
+        QCOMPARE(live(h.peer(), c_status).size(), 1);
+        QCOMPARE(object(live(h.peer(), c_status).first()),
+                 QJsonObject({{QStringLiteral("technician"), true}, {QStringLiteral("service"), true}}));
+        h.send(QStringLiteral("vorn/ui/config/get"), QByteArray());
+        QCOMPARE(live(h.peer(), c_config).size(), 1);
+        QCOMPARE(object(live(h.peer(), c_config).first()), h.config().toJson());
+        QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Message received : vorn/ui/config/get")));
+    }
+
+    void configSetChangingNothingIsNotAnswered()
+    {
+        ControllerHarness h(m_broker);
+        QVERIFY(h.waitConnected());
+        h.peer().clear();
+        h.send(QStringLiteral("vorn/ui/config/set"),
+               QByteArray("{\"gui\": {\"displayOffMin\": 3, \"noSuchKey\": 1}}"));
+        h.send(QStringLiteral("vorn/ui/config/set"), QByteArray("[1, 2]"));
+        h.send(QStringLiteral("vorn/ui/config/set"), QByteArray("garbage"));
+        QCOMPARE(live(h.peer(), c_config).size(), 0);
+    }
+
+    // One set that changes several keys applies every one of them, then
+    // publishes the configuration once.
+    void configSetChangingSeveralKeys()
+    {
+        ControllerHarness h(m_broker);
+        QVERIFY(h.waitConnected());
+        GUIManager &m = h.manager();
+        QSignalSpy cursor(&m, &GUIManager::showCursorChanged);
+        QSignalSpy displayOff(&m, &GUIManager::displayOffMinChanged);
+        QSignalSpy image(&m, &GUIManager::screenSaverImgChanged);
+        h.peer().clear();
+
+        h.send(
+            QStringLiteral("vorn/ui/config/set"),
+            QByteArray(
+                "{\"gui\": {\"showCursor\": false, \"displayOffMin\": 5, \"screenSaverImg\": \"qrc:/x.png\"},"
+                " \"log\": {\"color\": true}}"));
+        QCOMPARE(cursor.count(), 1);
+        QCOMPARE(displayOff.count(), 1);
+        QCOMPARE(image.count(), 1);
+        QCOMPARE(m.showCursor(), false);
+        QCOMPARE(m.displayOffMin(), 5);
+        QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Cursor changed : hidden")));
+        QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Display OFF interval changed : 5 min(s)")));
+        QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Screen-saver image changed : qrc:/x.png")));
+        QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Log configuration changed. Applying.")));
+        // The table's order.
+        QVERIFY(h.log().indexOf(QStringLiteral("Cursor changed"))
+                < h.log().indexOf(QStringLiteral("Display OFF")));
+
+        QCOMPARE(live(h.peer(), c_config).size(), 1);
+        const QJsonObject published = object(live(h.peer(), c_config).first());
+        QCOMPARE(
+            published.value(QStringLiteral("gui")).toObject().value(QStringLiteral("displayOffMin")).toInt(),
+            5);
+        QCOMPARE(published.value(QStringLiteral("log")).toObject().value(QStringLiteral("color")).toBool(),
+                 true);
+
+        // Saved for the next start.
+        Config reread(QStringLiteral("gui.conf"), Config::builtinDefaults());
+        QCOMPARE(reread.get(QStringLiteral("gui/displayOffMin")).toInt(), 5);
+    }
+
+    void fileEditIsReportedAndApplied()
+    {
+        ControllerHarness h(m_broker);
+        QVERIFY(h.waitConnected());
+        QSignalSpy cursor(&h.manager(), &GUIManager::showCursorChanged);
+        QSignalSpy animation(&h.manager(), &GUIManager::animSwitchSecChanged);
+        h.peer().clear();
+        {
+            QSettings file(QStringLiteral("gui.conf"), QSettings::IniFormat);
+            file.setValue(QStringLiteral("gui/showCursor"), false);
+            file.setValue(QStringLiteral("gui/animSwitchSec"), 1500);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(cursor.count(), 1, 10000);
+        QCOMPARE(animation.count(), 1);
+        QVERIFY(h.log().contains(QStringLiteral("[GUIManager] WARN: Configuration file changed!")));
+        QVERIFY(h.log().contains(QStringLiteral("[GUIManager] GIFs animation changed : 1500 msec(s)")));
+        QVERIFY(h.peer().waitFor(c_config));
+    }
+
+    // However often the connection comes back, each request topic is asked for
+    // once per connection.
+    void reconnectionsDoNotPileUpSubscriptions()
+    {
+        ControllerHarness h(m_broker);
+        QVERIFY(h.waitConnected());
+        const QString subscribeLine = QStringLiteral("Subscribing to 'vorn/ui/info/get'");
+        QCOMPARE(h.log().count(subscribeLine), 0); // made before the capture began
+        h.setValidator(QStringLiteral("online"));
+        QCOMPARE(h.manager().screen(), QStringLiteral("ScanScreens"));
+
+        for (int round = 1; round <= 2; ++round) {
+            h.log().clear();
+            m_broker.stop();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                h.log().contains(QStringLiteral("[GUIManager] WARN: Disconnected from MQTT broker")), 10000);
+            QCOMPARE(h.manager().screen(), QStringLiteral("OutOfOrder"));
+            QVERIFY(m_broker.start());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                h.log().contains(QStringLiteral("[GUIManager] Connected to MQTT broker")), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(h.log().count(subscribeLine), 1, 5000);
+        }
+        QTest::qWait(200);
+        QCOMPARE(h.log().count(subscribeLine), 1);
+        TestPeer peer;
+        QVERIFY(peer.connectTo(m_broker.port()));
+        QVERIFY(peer.subscribe(c_info));
+        QVERIFY(peer.publish(QStringLiteral("vorn/ui/info/get"), QByteArray()));
+        QVERIFY(peer.waitFor(c_info));
+    }
+
+    void disconnectionDuringSessionKeepsTheScreen()
+    {
+        ControllerHarness h(m_broker);
+        QVERIFY(h.waitConnected());
+        h.manager().settingsLoginRequest(QStringLiteral("4826"));
+        h.manager().setMaintenanceScreen();
+        m_broker.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            h.log().contains(QStringLiteral("[GUIManager] WARN: Disconnected from MQTT broker")), 10000);
+        QCOMPARE(h.manager().screen(), QStringLiteral("Settings"));
+        QVERIFY(m_broker.start());
+    }
+
+    void hostChangeReconnectsOnce()
+    {
+        ControllerHarness h(m_broker);
+        QVERIFY(h.waitConnected());
+        const QString subscribeLine = QStringLiteral("Subscribing to 'vorn/ui/info/get'");
+        h.log().clear();
+        h.peer().clear();
+
+        // Another spelling of the same loopback address.
+        h.config().set(QStringLiteral("mqtt/host"), QStringLiteral("127.1"));
+        QVERIFY(h.log().contains(QStringLiteral("[GUIManager] MQTT configuration changed. Applying.")));
+        QTRY_VERIFY_WITH_TIMEOUT(h.log().contains(QStringLiteral("Connected to broker 127.1")), 15000);
+        QVERIFY(h.peer().waitFor(c_info, 5000));
+        QTest::qWait(300);
+        h.sync();
+        // One answer to the sync request, one publication from the connection.
+        QCOMPARE(live(h.peer(), c_info).size(), 2);
+        QCOMPARE(live(h.peer(), c_status).size(), 1);
+        QCOMPARE(h.log().count(subscribeLine), 1);
+        QCOMPARE(h.log().count(QStringLiteral("[GUIManager] Connected to MQTT broker")), 1);
+    }
+
+    void maintenanceBarcode_data()
+    {
+        QTest::addColumn<bool>("session");
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QByteArray>("barcode");
+        QTest::addColumn<QStringList>("applied");
+        QTest::addColumn<QByteArray>("ethernetRequest"); // compact JSON, empty for none
+        QTest::addColumn<bool>("validatorRequest");
+        QTest::addColumn<QString>("warning");
+
+        const QByteArray both = R"({"validator": {"obc": "mqtt://obu:secret@10.0.0.5:1883"},
+            "network": {"eth0": {"method": "manual", "address": "10.0.0.9", "netmask": "255.255.255.0",
+                                 "gateway": "10.0.0.1", "dns0": "1.1.1.1", "dns1": ""}}})";
+        QTest::newRow("outside a session") << false << "eth0" << both << QStringList() << QByteArray()
+                                           << false << "WARN: Maintenance session is not active. Ignoring.";
+        QTest::newRow("both parts")
+            << true << "eth0" << both
+            << QStringList {"OBC : mqtt://obu:secret@10.0.0.5:1883",
+                            "Method : manual",
+                            "Address : 10.0.0.9",
+                            "Netmask : 255.255.255.0",
+                            "Gateway : 10.0.0.1",
+                            "DNS #0 : 1.1.1.1",
+                            "DNS #1 : "}
+            << QByteArray(R"({"address":"10.0.0.9","dns0":"1.1.1.1","dns1":"","gateway":"10.0.0.1",)"
+                          R"("interface":"eth0","method":"manual","netmask":"255.255.255.0"})")
+            << true << "";
+        QTest::newRow("invalid URL, valid eth0")
+            << true << "eth0" << QByteArray(R"({"validator": {"obc": "mqtt://[broken"},
+                 "network": {"eth0": {"method": "dhcp", "address": "10.0.0.9"}}})")
+            << QStringList {"Method : dhcp", "Address : 10.0.0.9", "Netmask : ",
+                            "Gateway : ",    "DNS #0 : ",          "DNS #1 : "}
+            << QByteArray(
+                   R"({"address":"","dns0":"","dns1":"","gateway":"","interface":"eth0","method":"auto",)"
+                   R"("netmask":""})")
+            << false << "WARN: OBC URL is not valid : mqtt://[broken";
+        QTest::newRow("interface not eth0")
+            << true << "enp1s0" << QByteArray(R"({"network": {"eth0": {"method": "manual"}}})")
+            << QStringList() << QByteArray() << false
+            << "WARN: Active ethernet interface is not 'eth0' : enp1s0";
+        QTest::newRow("neither member") << true << "eth0" << QByteArray(R"({"other": {}})") << QStringList()
+                                        << QByteArray() << false << "";
+    }
+
+    void maintenanceBarcode()
+    {
+        QFETCH(bool, session);
+        QFETCH(QString, interface);
+        QFETCH(QByteArray, barcode);
+        QFETCH(QStringList, applied);
+        QFETCH(QByteArray, ethernetRequest);
+        QFETCH(bool, validatorRequest);
+        QFETCH(QString, warning);
+
+        ControllerHarness h(m_broker);
+        QVERIFY(h.waitConnected());
+        GUIManager &m = h.manager();
+        h.send(QStringLiteral("vorn/network/ethernet/state"),
+               QJsonDocument(QJsonObject {{QStringLiteral("interface"), interface}}).toJson());
+        if (session)
+            m.settingsLoginRequest(QStringLiteral("4826"));
+        QSignalSpy appliedSpy(&m, &GUIManager::barcodeConfigurationApplied);
+        h.peer().clear();
+
+        h.send(QStringLiteral("vorn/blm/barcode/maintenance/scanned"), barcode);
+        QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Maintenance Barcode scanned")));
+        if (!warning.isEmpty())
+            QVERIFY(h.log().contains(QStringLiteral("[GUIManager] ") + warning));
+
+        const QString ethernetTopic = QStringLiteral("vorn/network/ethernet/config/set");
+        const QString ledTopic = QStringLiteral("vorn/board/led/play/request/1");
+        const QString soundTopic = QStringLiteral("vorn/inspector/audio/play");
+        QCOMPARE(h.peer().count(QStringLiteral("vorn/blm/config/set")), validatorRequest ? 1 : 0);
+        if (ethernetRequest.isEmpty()) {
+            QCOMPARE(h.peer().count(ethernetTopic), 0);
+        } else {
+            QCOMPARE(h.peer().count(ethernetTopic), 1);
+            QCOMPARE(QJsonDocument::fromJson(h.peer().payloads(ethernetTopic).first())
+                         .toJson(QJsonDocument::Compact),
+                     ethernetRequest);
+        }
+        if (validatorRequest) {
+            const QJsonObject blm = object(h.peer().payloads(QStringLiteral("vorn/blm/config/set")).first())
+                                        .value(QStringLiteral("blm"))
+                                        .toObject();
+            QCOMPARE(blm.value(QStringLiteral("obu_host")).toString(), QStringLiteral("10.0.0.5"));
+        }
+
+        if (applied.isEmpty()) {
+            QCOMPARE(appliedSpy.count(), 0);
+            QCOMPARE(h.peer().count(soundTopic), 0);
+            QCOMPARE(h.peer().count(ledTopic), 0);
+            return;
+        }
+        QCOMPARE(appliedSpy.count(), 1);
+        QCOMPARE(appliedSpy.first().first().toStringList(), applied);
+        QCOMPARE(h.peer().count(soundTopic), 1);
+        QCOMPARE(object(h.peer().payloads(soundTopic).first()).value(QStringLiteral("filepath")).toString(),
+                 QStringLiteral("/opt/vorn/tallyport/Valid.wav"));
+        QCOMPARE(h.peer().count(ledTopic), 1);
+    }
+
+private:
+    BrokerFixture m_broker;
+};
+
+QTEST_MAIN(TestPresence)
+#include "tst_Presence.moc"
