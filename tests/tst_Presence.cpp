@@ -74,6 +74,7 @@ private Q_SLOTS:
         ControllerHarness h(m_broker);
         QVERIFY(h.waitConnected());
         h.manager().settingsLoginRequest(QStringLiteral("4826"));
+        h.sync();
         h.peer().clear();
 
         h.send(QStringLiteral("vorn/ui/status/get"), QByteArray("not json"));
@@ -137,7 +138,7 @@ private Q_SLOTS:
                  true);
 
         // Saved for the next start.
-        Config reread(QStringLiteral("gui.conf"), Config::builtinDefaults());
+        Config reread(QStringLiteral("gui.conf"), tallyport::defaultSettings());
         QCOMPARE(reread.get(QStringLiteral("gui/displayOffMin")).toInt(), 5);
     }
 
@@ -167,7 +168,7 @@ private Q_SLOTS:
         ControllerHarness h(m_broker);
         QVERIFY(h.waitConnected());
         const QString subscribeLine = QStringLiteral("Subscribing to 'vorn/ui/info/get'");
-        QCOMPARE(h.log().count(subscribeLine), 0); // made before the capture began
+        QTRY_COMPARE_WITH_TIMEOUT(h.log().count(subscribeLine), 1, 5000);
         h.setValidator(QStringLiteral("online"));
         QCOMPARE(h.manager().screen(), QStringLiteral("ScanScreens"));
 
@@ -236,9 +237,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("validatorRequest");
         QTest::addColumn<QString>("warning");
 
-        const QByteArray both = R"({"validator": {"obc": "mqtt://obu:secret@10.0.0.5:1883"},
-            "network": {"eth0": {"method": "manual", "address": "10.0.0.9", "netmask": "255.255.255.0",
-                                 "gateway": "10.0.0.1", "dns0": "1.1.1.1", "dns1": ""}}})";
+        const QByteArray both
+            = "{\"validator\": {\"obc\": \"mqtt://obu:secret@10.0.0.5:1883\"}, \"network\": {\"eth0\": "
+              "{\"method\": \"manual\", \"address\": \"10.0.0.9\", \"netmask\": \"255.255.255.0\", "
+              "\"gateway\": \"10.0.0.1\", \"dns0\": \"1.1.1.1\", \"dns1\": \"\"}}}";
         QTest::newRow("outside a session") << false << "eth0" << both << QStringList() << QByteArray()
                                            << false << "WARN: Maintenance session is not active. Ignoring.";
         QTest::newRow("both parts")
@@ -250,23 +252,25 @@ private Q_SLOTS:
                             "Gateway : 10.0.0.1",
                             "DNS #0 : 1.1.1.1",
                             "DNS #1 : "}
-            << QByteArray(R"({"address":"10.0.0.9","dns0":"1.1.1.1","dns1":"","gateway":"10.0.0.1",)"
-                          R"("interface":"eth0","method":"manual","netmask":"255.255.255.0"})")
+            << QByteArray(
+                   "{\"address\":\"10.0.0.9\",\"dns0\":\"1.1.1.1\",\"dns1\":\"\",\"gateway\":\"10.0.0.1\","
+                   "\"interface\":\"eth0\",\"method\":\"manual\",\"netmask\":\"255.255.255.0\"}")
             << true << "";
         QTest::newRow("invalid URL, valid eth0")
-            << true << "eth0" << QByteArray(R"({"validator": {"obc": "mqtt://[broken"},
-                 "network": {"eth0": {"method": "dhcp", "address": "10.0.0.9"}}})")
+            << true << "eth0"
+            << QByteArray("{\"validator\": {\"obc\": \"mqtt://[broken\"}, \"network\": {\"eth0\": "
+                          "{\"method\": \"dhcp\", \"address\": \"10.0.0.9\"}}}")
             << QStringList {"Method : dhcp", "Address : 10.0.0.9", "Netmask : ",
                             "Gateway : ",    "DNS #0 : ",          "DNS #1 : "}
-            << QByteArray(
-                   R"({"address":"","dns0":"","dns1":"","gateway":"","interface":"eth0","method":"auto",)"
-                   R"("netmask":""})")
+            << QByteArray("{\"address\":\"\",\"dns0\":\"\",\"dns1\":\"\",\"gateway\":\"\",\"interface\":"
+                          "\"eth0\",\"method\":\"auto\","
+                          "\"netmask\":\"\"}")
             << false << "WARN: OBC URL is not valid : mqtt://[broken";
         QTest::newRow("interface not eth0")
-            << true << "enp1s0" << QByteArray(R"({"network": {"eth0": {"method": "manual"}}})")
+            << true << "enp1s0" << QByteArray("{\"network\": {\"eth0\": {\"method\": \"manual\"}}}")
             << QStringList() << QByteArray() << false
             << "WARN: Active ethernet interface is not 'eth0' : enp1s0";
-        QTest::newRow("neither member") << true << "eth0" << QByteArray(R"({"other": {}})") << QStringList()
+        QTest::newRow("neither member") << true << "eth0" << QByteArray("{\"other\": {}}") << QStringList()
                                         << QByteArray() << false << "";
     }
 
