@@ -1,0 +1,46 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
+
+// Network information: the primary connection and the wired interface, one tab each.
+Item {
+    id: root
+
+    property alias currentIndex: tabs.currentIndex
+
+    TabBar {
+        id: tabs
+        width: parent.width
+        currentIndex: pages.currentIndex
+        font.family: "DejaVu Sans"
+        font.pixelSize: 18
+
+        TabButton {
+            objectName: "generalTab"
+            text: manager.dynTr + qsTr("General")
+        }
+        TabButton {
+            objectName: "ethernetTab"
+            text: manager.dynTr + qsTr("Ethernet")
+        }
+    }
+
+    SwipeView {
+        id: pages
+        anchors.top: tabs.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        currentIndex: tabs.currentIndex
+        clip: true
+
+        NetworkPri {
+            objectName: "networkPriPage"
+        }
+
+        Ethernet {
+            objectName: "ethernetPage"
+            stack: root.StackView.view
+        }
+    }
+}
