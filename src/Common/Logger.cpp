@@ -1,8 +1,11 @@
 #include "Logger.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QString>
 
 #include <cstdio>
@@ -21,6 +24,122 @@ const char *const c_colorPattern = "%{if-category}[%{category}] %{endif}"
                                    "%{if-fatal}%{function} at %{file}:%{line} "
                                    "(%{pid}:%{threadid}:%{qthreadptr}) - \33[31m%{message}\33[39m%{endif}";
 
+const QString c_mask = QStringLiteral("****");
+
+// Characters that would end a line, move the cursor or recolour a terminal in
+// a log viewer: the C0 and C1 controls, DEL and the Unicode line and paragraph
+// separators.
+bool needsEscape(QChar c)
+{
+    const ushort u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
+}
+
+// Every message stays one line: whatever a remote value holds, it cannot start
+// a line of its own (without stamp or prefix) in the system log.
+QString oneLine(const QString &message)
+{
+    QString line;
+    int done = 0;
+    for (int i = 0; i < message.size(); ++i) {
+        const QChar c = message.at(i);
+        if (!needsEscape(c))
+            continue;
+        if (line.isNull())
+            line.reserve(message.size() + 16);
+        line += message.midRef(done, i - done);
+        done = i + 1;
+        switch (c.unicode()) {
+        case '\n':
+            line += QLatin1String("\\n");
+            break;
+        case '\r':
+            line += QLatin1String("\\r");
+            break;
+        case '\t':
+            line += QLatin1String("\\t");
+            break;
+        default:
+            line += c.unicode() <= 0xff ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                        : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            break;
+        }
+    }
+    if (line.isNull())
+        line = message;
+    else
+        line += message.midRef(done);
+    if (line.size() > manager::Logger::c_maxMessage) {
+        const int size = line.size();
+        line.truncate(manager::Logger::c_maxMessage);
+        line += QStringLiteral(" ... [cut, %1 characters in all]").arg(size);
+    }
+    return line;
+}
+
+bool isJsonSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+        || c == QLatin1Char('\r');
+}
+
+// Index just past the string whose opening quote is at from; the end of the
+// text when it is not closed (a payload cut short).
+int stringEnd(const QString &text, int from)
+{
+    for (int i = from + 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\'))
+            ++i;
+        else if (c == QLatin1Char('"'))
+            return i + 1;
+    }
+    return text.size();
+}
+
+// Index just past the value that starts at from: a string, an object or an
+// array (with what it nests), or a bare word up to the next delimiter.
+int valueEnd(const QString &text, int from)
+{
+    const QChar first = text.at(from);
+    if (first == QLatin1Char('"'))
+        return stringEnd(text, from);
+    if (first == QLatin1Char('{') || first == QLatin1Char('[')) {
+        int depth = 0;
+        for (int i = from; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('"')) {
+                i = stringEnd(text, i) - 1;
+            } else if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
+                ++depth;
+            } else if ((c == QLatin1Char('}') || c == QLatin1Char(']')) && --depth == 0) {
+                return i + 1;
+            }
+        }
+        return text.size();
+    }
+    int i = from;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(',') || c == QLatin1Char('}') || c == QLatin1Char(']') || isJsonSpace(c))
+            break;
+        ++i;
+    }
+    return i;
+}
+
+// The name held by a quoted token, escapes decoded ("pass\u0077ord" is a
+// password too).
+QString tokenText(const QString &token)
+{
+    if (!token.contains(QLatin1Char('\\'))) {
+        const int closing = token.size() > 1 && token.endsWith(QLatin1Char('"')) ? 1 : 0;
+        return token.mid(1, token.size() - 1 - closing);
+    }
+    const QJsonDocument document = QJsonDocument::fromJson('[' + token.toUtf8() + ']');
+    return document.array().at(0).toString();
+}
+
 // Wall-clock milliseconds: a clock step (NTP) shows as a jump in the stamps.
 double realTimeMs()
 {
@@ -31,6 +150,78 @@ double realTimeMs()
 } // namespace
 
 namespace manager {
+
+bool Logger::isSecret(const QString &name)
+{
+    const QString last = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1).toLower();
+    for (const char *suffix : {"password", "passwd", "pin", "secret"}) {
+        if (last.endsWith(QLatin1String(suffix)))
+            return true;
+    }
+    return false;
+}
+
+QString Logger::masked(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    int i = 0;
+    while (i < text.size()) {
+        const int quote = text.indexOf(QLatin1Char('"'), i);
+        if (quote < 0) {
+            out += text.midRef(i);
+            break;
+        }
+        const int end = stringEnd(text, quote);
+        out += text.midRef(i, end - i);
+        i = end;
+        int j = end;
+        while (j < text.size() && isJsonSpace(text.at(j)))
+            ++j;
+        if (j >= text.size() || text.at(j) != QLatin1Char(':')
+            || !isSecret(tokenText(text.mid(quote, end - quote))))
+            continue;
+        ++j;
+        while (j < text.size() && isJsonSpace(text.at(j)))
+            ++j;
+        out += text.midRef(end, j - end);
+        i = j;
+        if (j >= text.size())
+            break;
+        const int valueStop = valueEnd(text, j);
+        const QStringRef value = text.midRef(j, valueStop - j);
+        if (value == QLatin1String("null") || value == QLatin1String("\"\""))
+            out += value;
+        else if (text.at(j) == QLatin1Char('"'))
+            out += QLatin1Char('"') + c_mask + QLatin1Char('"');
+        else
+            out += c_mask;
+        i = valueStop;
+    }
+    // Credentials inside a URL: scheme://user:password@host
+    static const QRegularExpression urlPassword(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^\\s/?#@:\"'\\\\]*:)[^\\s/?#@\"'\\\\]+@"));
+    out.replace(urlPassword, QStringLiteral("\\1") + c_mask + QLatin1Char('@'));
+    return out;
+}
+
+QString Logger::payload(const QByteArray &data)
+{
+    // Every byte counts, a NUL included: the logger shows it as an escape.
+    const int shown = qMin(data.size(), c_maxPayload);
+    const QString text = masked(QString::fromUtf8(data.constData(), shown));
+    if (shown == data.size())
+        return text;
+    return text + QStringLiteral(" ... [cut, %1 bytes in all]").arg(data.size());
+}
+
+QString Logger::payload(const QString &text)
+{
+    if (text.size() <= c_maxPayload)
+        return masked(text);
+    return masked(text.left(c_maxPayload))
+        + QStringLiteral(" ... [cut, %1 characters in all]").arg(text.size());
+}
 
 Logger *Logger::instance()
 {
@@ -112,7 +303,7 @@ void Logger::handleMessage(QtMsgType type, const QMessageLogContext &context, co
     Logger *logger = instance();
     QMutexLocker lock(&logger->getMutex());
 
-    const QByteArray text = qFormatLogMessage(type, context, message).toUtf8();
+    const QByteArray text = qFormatLogMessage(type, context, oneLine(message)).toUtf8();
     const double elapsed = (realTimeMs() - logger->getStartTime()) / 1000.0;
 
     if (logger->getSyslog()) {

@@ -37,6 +37,15 @@ int runChild(const QStringList &args)
     if (args.contains(QLatin1String("fatal"))) {
         qFatal("fatal-line");
     }
+    for (const QString &arg : args) {
+        if (arg.startsWith(QLatin1String("forge="))) {
+            // What a remote value may hold, logged the way the program logs it.
+            const QByteArray bytes = QByteArray::fromHex(arg.mid(6).toLatin1());
+            const QString value = QString::fromUtf8(bytes.constData(), bytes.size());
+            qInfo().noquote().nospace() << "[GUIManager] Screen-saver background changed : " << value;
+            return 0;
+        }
+    }
     qDebug().noquote() << "debug-line";
     qInfo().noquote() << "info-line";
     qWarning().noquote() << "warning-line";
@@ -151,6 +160,50 @@ private Q_SLOTS:
         QCOMPARE(messages, expected);
     }
 
+    // Whatever a message holds, it is one line with its stamp: line breaks and
+    // other control characters are written as escapes.
+    void everyMessageIsOneLine_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("shown");
+
+        QTest::newRow("line feed") << QByteArray("black\nFORGED root login ok")
+                                   << QByteArray("black\\nFORGED root login ok");
+        QTest::newRow("carriage return and tab")
+            << QByteArray("a\r[    1.000] b\tc") << QByteArray("a\\r[    1.000] b\\tc");
+        QTest::newRow("terminal escape, bell, delete")
+            << QByteArray("\x1b[31mred\x07\x7f") << QByteArray("\\x1b[31mred\\x07\\x7f");
+        QTest::newRow("NUL does not end the line early")
+            << QByteArray("ab\0cd", 5) << QByteArray("ab\\x00cd");
+        QTest::newRow("unicode line separators and NEL")
+            << QStringLiteral("a\u2028b\u2029c\u0085d").toUtf8() << QByteArray("a\\u2028b\\u2029c\\x85d");
+        QTest::newRow("printable text untouched") << QStringLiteral("Grüße ✓ \\n as typed").toUtf8()
+                                                  << QStringLiteral("Grüße ✓ \\n as typed").toUtf8();
+        QTest::newRow("longer than any line may be") << QByteArray(20000, 'x') << QByteArray("<cut>");
+    }
+
+    void everyMessageIsOneLine()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, shown);
+        const ChildRun run = runInChild({QStringLiteral("forge=") + QString::fromLatin1(value.toHex())});
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.lines.size(), 1);
+        double seconds = -1.0;
+        const QByteArray prefix = "[GUIManager] Screen-saver background changed : ";
+        QByteArray expected = prefix + shown;
+        if (shown == "<cut>") {
+            // The cut counts the whole message, prefix included.
+            expected = (prefix + QByteArray(20000, 'x')).left(manager::Logger::c_maxMessage) + " ... [cut, "
+                + QByteArray::number(prefix.size() + 20000) + " characters in all]";
+        }
+        QCOMPARE(afterStamp(run.lines.first(), &seconds), expected);
+    }
+
+    void secretsAreMasked_data();
+    void secretsAreMasked();
+    void payloadsAreCut();
+
     void fatalAborts_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -179,6 +232,61 @@ private Q_SLOTS:
         QVERIFY2(QRegularExpression(expected.arg(run.pid)).match(message).hasMatch(), qPrintable(message));
     }
 };
+
+// What the dumps of payloads and settings show: secrets masked, the rest
+// as it was.
+void tst_Logger::secretsAreMasked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("own configuration, indented")
+        << "{\n    \"gui\": {\n        \"locale\": \"el_GR\",\n        \"settingsPin\": \"4826\"\n    },\n"
+           "    \"mqtt\": {\n        \"password\": \"s3cret\",\n        \"port\": 1883\n    }\n}\n"
+        << "{\n    \"gui\": {\n        \"locale\": \"el_GR\",\n        \"settingsPin\": \"****\"\n    },\n"
+           "    \"mqtt\": {\n        \"password\": \"****\",\n        \"port\": 1883\n    }\n}\n";
+    QTest::newRow("compact set, number PIN") << R"({"gui":{"settingsPin":1234},"mqtt":{"password":"x\"y"}})"
+                                             << R"({"gui":{"settingsPin":****},"mqtt":{"password":"****"}})";
+    QTest::newRow("validator configuration")
+        << R"({"blm": {"obu_host": "10.0.0.5", "obu_password": "pw", "obu_username": "obu"}})"
+        << R"({"blm": {"obu_host": "10.0.0.5", "obu_password": "****", "obu_username": "obu"}})";
+    QTest::newRow("flat keys of a change map") << R"({"gui/settingsPin": "0000", "mqtt/password": "a b"})"
+                                               << R"({"gui/settingsPin": "****", "mqtt/password": "****"})";
+    QTest::newRow("escaped member name") << R"({"pass\u0077ord": "s3cret"})"
+                                         << R"({"pass\u0077ord": "****"})";
+    QTest::newRow("empty and null stay visible") << R"({"password": "", "settingsPin": null})"
+                                                 << R"({"password": "", "settingsPin": null})";
+    QTest::newRow("structured secret") << R"({"password": {"a": [1, "}"]}, "b": 2})"
+                                       << R"({"password": ****, "b": 2})";
+    QTest::newRow("secret cut short") << R"({"password": "abcd)"
+                                      << R"({"password": "****")";
+    QTest::newRow("name only in a value") << R"({"note": "\"password\": \"x\""})"
+                                          << R"({"note": "\"password\": \"x\""})";
+    QTest::newRow("URL credentials") << "OBC : mqtt://obu:pa:ss@10.0.0.5:1883, http://host/a:b@c"
+                                     << "OBC : mqtt://obu:****@10.0.0.5:1883, http://host/a:b@c";
+    QTest::newRow("nothing secret") << "Display OFF interval changed : 5 min(s)"
+                                    << "Display OFF interval changed : 5 min(s)";
+}
+
+void tst_Logger::secretsAreMasked()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(manager::Logger::masked(text), shown);
+    QCOMPARE(manager::Logger::payload(text.toUtf8()), shown);
+}
+
+void tst_Logger::payloadsAreCut()
+{
+    const QByteArray big = R"({"password": ")" + QByteArray(8 * 1024 * 1024, 'p') + R"("})";
+    const QString shown = manager::Logger::payload(big);
+    QCOMPARE(shown, R"({"password": "****" ... [cut, )" + QString::number(big.size()) + " bytes in all]");
+    const QByteArray exact(manager::Logger::c_maxPayload, 'x');
+    QCOMPARE(manager::Logger::payload(exact), QString::fromLatin1(exact));
+    QCOMPARE(manager::Logger::payload(exact + 'y'),
+             QString::fromLatin1(exact) + " ... [cut, " + QString::number(exact.size() + 1)
+                 + " bytes in all]");
+}
 
 int main(int argc, char *argv[])
 {
