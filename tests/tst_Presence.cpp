@@ -245,7 +245,8 @@ private Q_SLOTS:
               "{\"method\": \"manual\", \"address\": \"10.0.0.9\", \"netmask\": \"255.255.255.0\", "
               "\"gateway\": \"10.0.0.1\", \"dns0\": \"1.1.1.1\", \"dns1\": \"\"}}}";
         QTest::newRow("outside a session") << false << "eth0" << both << QStringList() << QByteArray()
-                                           << false << "WARN: Maintenance session is not active. Ignoring." << "";
+                                           << false << "WARN: Maintenance session is not active. Ignoring."
+                                           << "";
         QTest::newRow("both parts")
             << true << "eth0" << both
             << QStringList {"OBC : mqtt://obu:secret@10.0.0.5:1883",
@@ -273,10 +274,12 @@ private Q_SLOTS:
             << true << "enp1s0"
             << QByteArray("{\"network\": {\"eth0\": {\"method\": \"manual\", \"address\": \"10.0.0.9\", "
                           "\"netmask\": \"255.255.255.0\"}}}")
-            << QStringList() << QByteArray() << false << "WARN: Active ethernet interface is not 'eth0' : enp1s0"
+            << QStringList() << QByteArray() << false
+            << "WARN: Active ethernet interface is not 'eth0' : enp1s0"
             << "";
-        QTest::newRow("neither member") << true << "eth0" << QByteArray("{\"other\": {}}") << QStringList()
-                                        << QByteArray() << false << "" << "";
+        QTest::newRow("neither member")
+            << true << "eth0" << QByteArray("{\"other\": {}}") << QStringList() << QByteArray() << false << ""
+            << "";
 
         // Fixed settings that cannot work are refused whole, with the invalid sound.
         const auto eth0 = [](const char *members) {
@@ -293,8 +296,8 @@ private Q_SLOTS:
         QTest::newRow("manual, gateway outside the network")
             << true << "eth0"
             << eth0("\"address\": \"10.0.0.9\", \"netmask\": \"255.255.255.0\", \"gateway\": \"10.0.1.1\"")
-            << QStringList() << QByteArray() << false << refused + "IPv4 gateway is not in the address's network"
-            << invalid;
+            << QStringList() << QByteArray() << false
+            << refused + "IPv4 gateway is not in the address's network" << invalid;
         QTest::newRow("valid URL, netmask with a hole")
             << true << "eth0"
             << QByteArray("{\"validator\": {\"obc\": \"mqtt://obu:secret@10.0.0.5:1883\"}, \"network\": "
@@ -356,8 +359,9 @@ private Q_SLOTS:
             QCOMPARE(h.peer().count(soundTopic), 0);
         } else {
             QTRY_COMPARE(h.peer().count(soundTopic), 1);
-            QCOMPARE(object(h.peer().payloads(soundTopic).first()).value(QStringLiteral("filepath")).toString(),
-                     sound);
+            QCOMPARE(
+                object(h.peer().payloads(soundTopic).first()).value(QStringLiteral("filepath")).toString(),
+                sound);
         }
         // The valid pattern only when everything carried was applied.
         QCOMPARE(h.peer().count(ledTopic), sound.endsWith(QLatin1String("/Valid.wav")) ? 1 : 0);
