@@ -306,13 +306,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("ethernetRequest"); // compact JSON, empty for none
         QTest::addColumn<bool>("validatorRequest");
         QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("sound"); // empty for none
 
+        const QString valid = QStringLiteral("/opt/vorn/tallyport/Valid.wav");
+        const QString invalid = QStringLiteral("/opt/vorn/tallyport/Invalid.wav");
         const QByteArray both
             = "{\"validator\": {\"obc\": \"mqtt://obu:secret@10.0.0.5:1883\"}, \"network\": {\"eth0\": "
               "{\"method\": \"manual\", \"address\": \"10.0.0.9\", \"netmask\": \"255.255.255.0\", "
               "\"gateway\": \"10.0.0.1\", \"dns0\": \"1.1.1.1\", \"dns1\": \"\"}}}";
         QTest::newRow("outside a session") << false << "eth0" << both << QStringList() << QByteArray()
-                                           << false << "WARN: Maintenance session is not active. Ignoring.";
+                                           << false << "WARN: Maintenance session is not active. Ignoring."
+                                           << "";
         QTest::newRow("both parts")
             << true << "eth0" << both
             << QStringList {"OBC : mqtt://obu:secret@10.0.0.5:1883",
@@ -325,7 +329,7 @@ private Q_SLOTS:
             << QByteArray(
                    "{\"address\":\"10.0.0.9\",\"dns0\":\"1.1.1.1\",\"dns1\":\"\",\"gateway\":\"10.0.0.1\","
                    "\"interface\":\"eth0\",\"method\":\"manual\",\"netmask\":\"255.255.255.0\"}")
-            << true << "";
+            << true << "" << valid;
         QTest::newRow("invalid URL, valid eth0")
             << true << "eth0"
             << QByteArray("{\"validator\": {\"obc\": \"mqtt://[broken\"}, \"network\": {\"eth0\": "
@@ -335,13 +339,42 @@ private Q_SLOTS:
             << QByteArray("{\"address\":\"\",\"dns0\":\"\",\"dns1\":\"\",\"gateway\":\"\",\"interface\":"
                           "\"eth0\",\"method\":\"auto\","
                           "\"netmask\":\"\"}")
-            << false << "WARN: OBC URL is not valid : mqtt://[broken";
+            << false << "WARN: OBC URL is not valid : mqtt://[broken" << valid;
         QTest::newRow("interface not eth0")
-            << true << "enp1s0" << QByteArray("{\"network\": {\"eth0\": {\"method\": \"manual\"}}}")
+            << true << "enp1s0"
+            << QByteArray("{\"network\": {\"eth0\": {\"method\": \"manual\", \"address\": \"10.0.0.9\", "
+                          "\"netmask\": \"255.255.255.0\"}}}")
             << QStringList() << QByteArray() << false
-            << "WARN: Active ethernet interface is not 'eth0' : enp1s0";
-        QTest::newRow("neither member") << true << "eth0" << QByteArray("{\"other\": {}}") << QStringList()
-                                        << QByteArray() << false << "";
+            << "WARN: Active ethernet interface is not 'eth0' : enp1s0"
+            << "";
+        QTest::newRow("neither member")
+            << true << "eth0" << QByteArray("{\"other\": {}}") << QStringList() << QByteArray() << false << ""
+            << "";
+
+        // Fixed settings that cannot work are refused whole, with the invalid sound.
+        const auto eth0 = [](const char *members) {
+            return QByteArray("{\"network\": {\"eth0\": {\"method\": \"manual\", ") + members + "}}}";
+        };
+        const QString refused = QStringLiteral("WARN: Ethernet configuration refused : ");
+        QTest::newRow("manual, empty address")
+            << true << "eth0" << eth0("\"address\": \"\", \"netmask\": \"255.255.255.0\"") << QStringList()
+            << QByteArray() << false << refused + "IPv4 address cannot be empty in 'manual' mode" << invalid;
+        QTest::newRow("manual, malformed address")
+            << true << "eth0" << eth0("\"address\": \"10.0.0.256\", \"netmask\": \"255.255.255.0\"")
+            << QStringList() << QByteArray() << false << refused + "IPv4 address is not a valid IP address"
+            << invalid;
+        QTest::newRow("manual, gateway outside the network")
+            << true << "eth0"
+            << eth0("\"address\": \"10.0.0.9\", \"netmask\": \"255.255.255.0\", \"gateway\": \"10.0.1.1\"")
+            << QStringList() << QByteArray() << false
+            << refused + "IPv4 gateway is not in the address's network" << invalid;
+        QTest::newRow("valid URL, netmask with a hole")
+            << true << "eth0"
+            << QByteArray("{\"validator\": {\"obc\": \"mqtt://obu:secret@10.0.0.5:1883\"}, \"network\": "
+                          "{\"eth0\": {\"method\": \"manual\", \"address\": \"10.0.0.9\", "
+                          "\"netmask\": \"255.0.255.0\"}}}")
+            << QStringList {"OBC : mqtt://obu:secret@10.0.0.5:1883"} << QByteArray() << true
+            << refused + "IPv4 netmask is not a valid network mask" << invalid;
         // The tolerant parse takes these with an empty host: no scheme or no host, no OBC URL.
         for (const char *url : {"hello", "10.0.0.5", " ", "http://", "mqtt:10.0.0.5"}) {
             QTest::newRow(qPrintable(QStringLiteral("OBC URL \"%1\"").arg(QLatin1String(url))))
@@ -350,7 +383,7 @@ private Q_SLOTS:
                                                QJsonObject {{QStringLiteral("obc"), QLatin1String(url)}}}})
                        .toJson()
                 << QStringList() << QByteArray() << false
-                << QStringLiteral("WARN: OBC URL is not valid : ") + QLatin1String(url);
+                << QStringLiteral("WARN: OBC URL is not valid : ") + QLatin1String(url) << "";
         }
     }
 
@@ -363,6 +396,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, ethernetRequest);
         QFETCH(bool, validatorRequest);
         QFETCH(QString, warning);
+        QFETCH(QString, sound);
 
         ControllerHarness h(m_broker);
         QVERIFY(h.waitConnected());
@@ -398,18 +432,19 @@ private Q_SLOTS:
             QCOMPARE(blm.value(QStringLiteral("obu_host")).toString(), QStringLiteral("10.0.0.5"));
         }
 
-        if (applied.isEmpty()) {
-            QCOMPARE(appliedSpy.count(), 0);
+        QCOMPARE(appliedSpy.count(), applied.isEmpty() ? 0 : 1);
+        if (!applied.isEmpty())
+            QCOMPARE(appliedSpy.first().first().toStringList(), applied);
+        if (sound.isEmpty()) {
             QCOMPARE(h.peer().count(soundTopic), 0);
-            QCOMPARE(h.peer().count(ledTopic), 0);
-            return;
+        } else {
+            QTRY_COMPARE(h.peer().count(soundTopic), 1);
+            QCOMPARE(
+                object(h.peer().payloads(soundTopic).first()).value(QStringLiteral("filepath")).toString(),
+                sound);
         }
-        QCOMPARE(appliedSpy.count(), 1);
-        QCOMPARE(appliedSpy.first().first().toStringList(), applied);
-        QCOMPARE(h.peer().count(soundTopic), 1);
-        QCOMPARE(object(h.peer().payloads(soundTopic).first()).value(QStringLiteral("filepath")).toString(),
-                 QStringLiteral("/opt/vorn/tallyport/Valid.wav"));
-        QCOMPARE(h.peer().count(ledTopic), 1);
+        // The valid pattern only when everything carried was applied.
+        QCOMPARE(h.peer().count(ledTopic), sound.endsWith(QLatin1String("/Valid.wav")) ? 1 : 0);
     }
 
 private:
