@@ -319,7 +319,7 @@ private Q_SLOTS:
                                            << "";
         QTest::newRow("both parts")
             << true << "eth0" << both
-            << QStringList {"OBC : mqtt://obu:secret@10.0.0.5:1883",
+            << QStringList {"OBC : mqtt://obu@10.0.0.5:1883",
                             "Method : manual",
                             "Address : 10.0.0.9",
                             "Netmask : 255.255.255.0",
@@ -373,7 +373,7 @@ private Q_SLOTS:
             << QByteArray("{\"validator\": {\"obc\": \"mqtt://obu:secret@10.0.0.5:1883\"}, \"network\": "
                           "{\"eth0\": {\"method\": \"manual\", \"address\": \"10.0.0.9\", "
                           "\"netmask\": \"255.0.255.0\"}}}")
-            << QStringList {"OBC : mqtt://obu:secret@10.0.0.5:1883"} << QByteArray() << true
+            << QStringList {"OBC : mqtt://obu@10.0.0.5:1883"} << QByteArray() << true
             << refused + "IPv4 netmask is not a valid network mask" << invalid;
         // The tolerant parse takes these with an empty host: no scheme or no host, no OBC URL.
         for (const char *url : {"hello", "10.0.0.5", " ", "http://", "mqtt:10.0.0.5"}) {
@@ -430,6 +430,9 @@ private Q_SLOTS:
                                         .value(QStringLiteral("blm"))
                                         .toObject();
             QCOMPARE(blm.value(QStringLiteral("obu_host")).toString(), QStringLiteral("10.0.0.5"));
+            // Only the screen loses the password, not the validator.
+            QCOMPARE(blm.value(QStringLiteral("obu_username")).toString(), QStringLiteral("obu"));
+            QCOMPARE(blm.value(QStringLiteral("obu_password")).toString(), QStringLiteral("secret"));
         }
 
         QCOMPARE(appliedSpy.count(), applied.isEmpty() ? 0 : 1);
