@@ -132,12 +132,14 @@ ApplicationWindow {
 
     // The picture is made at the window's size (header part included), so it
     // is drawn pixel for pixel: no filtering on each frame of the idle animation.
+    // Held as its texture alone: a decoded copy beside it would be the
+    // window's largest picture twice.
     Image {
         objectName: "backdrop"
         width: root.width
         height: root.height
         smooth: false
-        source: "qrc:/qml/images/background.png"
+        source: "image://texture/qrc:/qml/images/background.png"
         fillMode: Image.Stretch
     }
 

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 void setUnlessSet(const char *name, const QByteArray &value)
 {
@@ -23,5 +27,24 @@ void prepareToolkit()
     // changes is changed in one go before the frame is drawn anyway, and the
     // frame a passenger waits for after a result should not wait longer.
     setUnlessSet("QT_QPA_UPDATE_IDLE_TIME", QByteArrayLiteral("0"));
+}
+
+void prepareMemory()
+{
+#ifdef __GLIBC__
+    // Decoded pictures and the copies made to upload them are large and
+    // short-lived. By default the allocator raises its threshold for mapping
+    // blocks of their own to the largest block freed so far, so after the
+    // first pictures the next ones come from the heap, and what they leave
+    // there when freed stays with the process for as long as it runs. Held
+    // at 256 KiB they get their own mapping and go back when freed. Lower
+    // would map the blocks the window allocates for every frame. Freed heap
+    // up to 4 MiB stays at the top for the next frame instead of being given
+    // back and asked for again each time.
+    if (qEnvironmentVariableIsEmpty("MALLOC_MMAP_THRESHOLD_"))
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    if (qEnvironmentVariableIsEmpty("MALLOC_TRIM_THRESHOLD_"))
+        mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+#endif
 }
 } // namespace tallyport

@@ -14,6 +14,7 @@
 
 int main(int argc, char *argv[])
 {
+    tallyport::prepareMemory();
     // Must be set before the application object exists: text fields then use
     // the device's on-screen keyboard.
     qputenv("QT_IM_MODULE", QByteArrayLiteral("freevirtualkeyboard"));

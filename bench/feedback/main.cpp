@@ -16,6 +16,7 @@
 #include "Defaults.h"
 #include "GUIManager.h"
 #include "Resources.h"
+#include "Toolkit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -243,8 +244,11 @@ int main(int argc, char *argv[])
     const bool firstChild = argc > 2 && std::strcmp(argv[1], "--first-child") == 0;
     if (!firstChild || qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (firstChild)
-        qputenv("QT_QUICK_CONTROLS_CONF", ":/qml/qtquickcontrols2.conf");
+    // The freshly started process runs with the program's own settings.
+    if (firstChild) {
+        tallyport::prepareMemory();
+        tallyport::prepareToolkit();
+    }
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tallyport"));
     QCoreApplication::setApplicationVersion(QStringLiteral("bench"));

@@ -525,11 +525,13 @@ ChildResult runOnce(const QString &mode, const QString &what, int samples, int i
 int main(int argc, char *argv[])
 {
     qputenv("QT_QUICK_CONTROLS_CONF", ":/qml/qtquickcontrols2.conf");
-    // The real screens run with the program's own toolkit settings; the bare
-    // window, the floor, with the toolkit's defaults.
+    // The real screens run with the program's own toolkit and memory
+    // settings; the bare window, the floor, with the defaults.
     if (argc >= 3 && qstrcmp(argv[1], "--child") == 0
-        && (qstrcmp(argv[2], "screens") == 0 || qstrcmp(argv[2], "controller") == 0))
+        && (qstrcmp(argv[2], "screens") == 0 || qstrcmp(argv[2], "controller") == 0)) {
+        tallyport::prepareMemory();
         tallyport::prepareToolkit();
+    }
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.21-1-g4a2310e"));
     const QStringList args = QCoreApplication::arguments();
