@@ -106,6 +106,7 @@ int main(int argc, char *argv[])
     std::vector<qint64> each;
     std::vector<qint64> eachCpu;
     std::vector<qint64> floor;
+    std::vector<qint64> floorCpu;
     {
         EventManager manager(config, path);
         for (int i = 0; i < pushes; ++i) {
@@ -117,8 +118,10 @@ int main(int argc, char *argv[])
             each.push_back(timer.nsecsElapsed());
             eachCpu.push_back(threadCpuNs() - cpu);
             timer.restart();
+            const qint64 floorCpuStart = threadCpuNs();
             while (timer.nsecsElapsed() < 120000) { }
             floor.push_back(timer.nsecsElapsed());
+            floorCpu.push_back(threadCpuNs() - floorCpuStart);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         manager.waitForFile();
@@ -126,6 +129,7 @@ int main(int argc, char *argv[])
     std::sort(each.begin(), each.end());
     std::sort(eachCpu.begin(), eachCpu.end());
     std::sort(floor.begin(), floor.end());
+    std::sort(floorCpu.begin(), floorCpu.end());
 
     out << "events.ini at the cap: " << QFileInfo(path).size() << " bytes\n";
     out << "start (load 1000 + retention), median of " << runs << ": " << ms(loads[runs / 2]) << " ms\n";
@@ -138,7 +142,14 @@ int main(int argc, char *argv[])
         << ms(eachCpu[pushes / 2]) << " ms, p99 " << ms(eachCpu[pushes * 99 / 100]) << " ms, max "
         << ms(eachCpu.back()) << " ms\n";
     out << "  floor, a 0.12 ms busy loop timed between the pushes: wall p50 " << ms(floor[pushes / 2])
-        << " ms, p99 " << ms(floor[pushes * 99 / 100]) << " ms, max " << ms(floor.back()) << " ms\n";
+        << " ms, p99 " << ms(floor[pushes * 99 / 100]) << " ms, max " << ms(floor.back())
+        << " ms; its CPU time worst " << ms(floorCpu.back()) << " ms\n";
+    // Where a virtual machine's core is taken away from a running thread,
+    // the thread's CPU clock runs on through the pause: the busy loop, which
+    // does the same work every time, then shows it too.
+    if (floorCpu.back() > 5000000)
+        out << "  the busy loop's own CPU time reached " << ms(floorCpu.back())
+            << " ms: this machine pauses running threads, so a CPU worst above 5 ms may be such a pause\n";
     // Wall time on this shared machine is mostly waiting for a core: the
     // stall is the CPU time the push takes, and its wall time is held
     // against that of the busy loop.
