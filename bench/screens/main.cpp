@@ -152,7 +152,12 @@ struct ChildResult
     QVector<double> latencyMs;
     double idleCpuPercent = -1;
     double idleFps = 0;
+    bool ok = false;
 };
+
+// Children that failed: their rows stand on fewer samples, and a row left
+// without any is not judged.
+int g_failedChildren = 0;
 
 int countItems(const QQuickItem *item)
 {
@@ -493,8 +498,10 @@ ChildResult runOnce(const QString &mode, const QString &what, int samples, int i
     if (!child.waitForFinished(10 * 60 * 1000) || child.exitCode() != 0) {
         std::fprintf(stderr, "child %s %s failed (exit %d)\n", qPrintable(mode), qPrintable(what),
                      child.exitCode());
+        ++g_failedChildren;
         return result;
     }
+    result.ok = true;
     const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
     for (const QByteArray &line : lines) {
         const QList<QByteArray> parts = line.split(' ');
@@ -569,6 +576,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < starts; ++i) {
         for (int m = 0; m < 2; ++m) {
             const ChildResult r = runOnce(modes[m], QStringLiteral("start"), 0, 0);
+            if (!r.ok)
+                continue;
             firstFrame[m] << r.firstFrameMs;
             loaded[m] << r.loadedMs;
             sides[m].peak = std::max(sides[m].peak, r.peakMiB);
@@ -588,14 +597,15 @@ int main(int argc, char *argv[])
     std::printf("load average %.2f\n", load1());
     const Side &bare = sides[0];
     const Side &screens = sides[1];
-    const auto verdict = [](bool met) {
-        return met ? "MET" : "MISSED";
+    const auto verdict = [](bool measured, bool met) {
+        return !measured ? "NOT MEASURED" : met ? "MET" : "MISSED";
     };
+    const bool startMeasured = !firstFrame[0].isEmpty() && !firstFrame[1].isEmpty();
     const double ratio = bare.firstFrame > 0 ? screens.firstFrame / bare.firstFrame : 0;
     if (startOnly) {
         std::printf("start-up to first frame: %.1f vs bare %.1f ms (%.2fx; budget 1.5x): %s\n",
-                    screens.firstFrame, bare.firstFrame, ratio, verdict(ratio <= 1.5));
-        return 0;
+                    screens.firstFrame, bare.firstFrame, ratio, verdict(startMeasured, ratio <= 1.5));
+        return g_failedChildren > 0 ? 1 : 0;
     }
 
     // The machine's load comes in bursts of tens of seconds; one child lands
@@ -638,8 +648,10 @@ int main(int argc, char *argv[])
         addRound(BareStepping, bareStepping);
         addRound(Result, result);
         addRound(OnScan, onScan);
-        idleRounds[0] << bareIdle.idleCpuPercent;
-        idleRounds[1] << controllerIdle.idleCpuPercent;
+        if (bareIdle.ok)
+            idleRounds[0] << bareIdle.idleCpuPercent;
+        if (controllerIdle.ok)
+            idleRounds[1] << controllerIdle.idleCpuPercent;
         // The memory floor is the bare window itself, as the budget names it:
         // its children that hold the card frames (stepping, idle) are floors
         // for time alone.
@@ -703,28 +715,37 @@ int main(int argc, char *argv[])
         controllerIdlePeak, qPrintable(roundsText(idleRounds[0])), bareIdle, load1());
 
     std::printf("\nsummary (%s), each row beside its floor measured in this run:\n", qPrintable(renderer));
+    if (g_failedChildren > 0)
+        std::printf(
+            "  %d child run(s) failed (their errors went to the standard error): the rows below stand on "
+            "fewer samples\n",
+            g_failedChildren);
     std::printf(
         "  start-up to first frame     %7.1f ms  vs bare window %7.1f ms  = %.2fx   (budget <= 1.5x, aim "
         "1.2x): %s\n",
-        screens.firstFrame, bare.firstFrame, ratio, verdict(ratio <= 1.5));
+        screens.firstFrame, bare.firstFrame, ratio, verdict(startMeasured, ratio <= 1.5));
     std::printf(
         "  peak memory, controller     %7.1f MiB vs bare window %7.1f MiB = %+.1f MiB (budget <= +40, "
         "aim +25): %s\n",
-        controllerPeak, bare.peak, controllerPeak - bare.peak, verdict(controllerPeak - bare.peak <= 40));
+        controllerPeak, bare.peak, controllerPeak - bare.peak,
+        verdict(controllerPeak > 0 && bare.peak > 0, controllerPeak - bare.peak <= 40));
     std::printf(
         "  idle CPU on ScanScreens     %7.2f %%   (controller, median of %d rounds; screens alone %.2f "
         "%%, bare window showing the same frames %.2f %%)  (budget < 2 %%): %s\n",
-        controllerIdle, c_rounds, screensIdle.idleCpuPercent, bareIdle, verdict(controllerIdle < 2.0));
+        controllerIdle, c_rounds, screensIdle.idleCpuPercent, bareIdle,
+        verdict(!idleRounds[0].isEmpty() && !idleRounds[1].isEmpty(), controllerIdle < 2.0));
     // Each way a result arrives is held to the floor that meets the same
     // frames: a still window, or one whose frames step as the idle screen's do.
+    const bool latencyMeasured = !pooled[BareChange].isEmpty() && !pooled[BareStepping].isEmpty()
+        && !pooled[Result].isEmpty() && !pooled[OnScan].isEmpty();
     const bool latencyMet = resultP99 <= bareLatencyP99 + 5.0 && resultP99 <= 16.7
         && scanP99 <= bareSteppingP99 + 5.0 && scanP99 <= 16.7;
     std::printf(
         "  validation to frame p99     after a result %.2f ms vs bare change-to-frame p99 %.2f ms; on "
         "ScanScreens %.2f ms vs bare with stepping frames %.2f ms  (budget <= floor + 5 ms and <= 16.7 "
         "ms): %s\n",
-        resultP99, bareLatencyP99, scanP99, bareSteppingP99, verdict(latencyMet));
-    return 0;
+        resultP99, bareLatencyP99, scanP99, bareSteppingP99, verdict(latencyMeasured, latencyMet));
+    return g_failedChildren > 0 ? 1 : 0;
 }
 
 #include "main.moc"
