@@ -375,6 +375,7 @@ int main(int argc, char *argv[])
     std::vector<double> firstCard;
     std::vector<double> firstBarcode;
     std::vector<double> later;
+    int failedStarts = 0;
     for (int s = 0; s < starts; ++s) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -382,6 +383,7 @@ int main(int argc, char *argv[])
                     {QStringLiteral("--first-child"), QString::number(broker.port())});
         if (!child.waitForFinished(5 * 60 * 1000) || child.exitCode() != 0) {
             std::fprintf(stderr, "first-validation child failed (exit %d)\n", child.exitCode());
+            ++failedStarts;
             continue;
         }
         const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
@@ -416,5 +418,11 @@ int main(int argc, char *argv[])
     const bool met = card - laterP50 <= 2.0 && barcode - laterP50 <= 2.0;
     std::printf("  worst first above the later p50: card %.3f ms, barcode %.3f ms (target <= 2 ms): %s\n",
                 card - laterP50, barcode - laterP50, met ? "MET" : "MISSED");
+    // A row over fewer starts than asked for is printed, but the run failed:
+    // the starts that broke may be the slow ones.
+    if (failedStarts > 0) {
+        std::printf("  %d of %d starts failed (their errors on standard error)\n", failedStarts, starts);
+        return 1;
+    }
     return 0;
 }

@@ -7,6 +7,29 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+// A test or benchmark ended by a timeout's SIGKILL never runs the fixture's
+// destructor; its broker would then stay behind, holding a port and a
+// directory, until the machine stops. The kernel ends it with its parent.
+class BrokerProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != m_parent)
+            ::_exit(1); // the parent went before the request took hold
+    }
+
+private:
+    const pid_t m_parent = getpid();
+};
+} // namespace
+
 BrokerFixture::BrokerFixture(QString extraConfig) : m_extraConfig(std::move(extraConfig)) { }
 
 BrokerFixture::~BrokerFixture()
@@ -45,7 +68,7 @@ QString BrokerFixture::writePasswordFile(const QString &user, const QString &pas
     tool.start(QStringLiteral("mosquitto_passwd"),
                {QStringLiteral("-b"), QStringLiteral("-c"), path, user, password});
     tool.waitForFinished(10000);
-    // A broker started as root reads the file after dropping to its own user.
+    // Readable whichever user the broker runs as.
     QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeGroup | QFile::ExeOther);
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadGroup | QFile::ReadOther);
     return path;
@@ -69,16 +92,19 @@ bool BrokerFixture::start()
         const QString confPath = m_dir.filePath(QStringLiteral("mosquitto.conf"));
         QFile conf(confPath);
         conf.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        conf.write(QStringLiteral("per_listener_settings false\nlistener %1 127.0.0.1\n%2\n%3\n")
+        // Started as root, the broker would change to its own user, and that
+        // change drops the request to end it with its parent; it stays root.
+        conf.write(QStringLiteral("per_listener_settings false\nlistener %1 127.0.0.1\n%2\n%3\n%4\n")
                        .arg(m_port)
                        .arg(m_extraConfig.contains(QLatin1String("password_file"))
                                 ? QString()
                                 : QStringLiteral("allow_anonymous true"))
                        .arg(m_extraConfig)
+                       .arg(geteuid() == 0 ? QStringLiteral("user root") : QString())
                        .toUtf8());
         conf.close();
 
-        m_process = std::make_unique<QProcess>();
+        m_process = std::make_unique<BrokerProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("mosquitto.log")), QIODevice::Append);
         m_process->start(exe, {QStringLiteral("-c"), confPath});
