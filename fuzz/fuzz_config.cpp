@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 // The configuration file as another program may have left it, then a remote
 // configuration applied to what was read, or else one value chosen on the
 // device and saved over it. The input is the file content; what follows a
@@ -31,9 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonObject json = config.toJson();
     Q_UNUSED(json)
     const QString level = QStringLiteral("log/level");
-    if (split >= 0)
+    if (split >= 0) {
         config.fromJson(QJsonDocument::fromJson(input.mid(split + 8)).object());
-    else
-        config.set(level, config.get(level).toInt() == 3 ? 4 : 3);
+        return 0;
+    }
+    const int chosen = config.get(level).toInt() == 3 ? 4 : 3;
+    config.set(level, chosen);
+    // Whatever else the file held, the value saved is the value read back,
+    // and every other value reads back as it was.
+    Config again(path, tallyport::defaultSettings());
+    if (again.get(level).toInt() != chosen)
+        abort();
+    for (const QString &key : config.keys()) {
+        if (key != level && again.get(key).toString() != config.get(key).toString())
+            abort();
+    }
     return 0;
 }

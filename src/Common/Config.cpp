@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <QUuid>
 
 #include <climits>
 #include <cmath>
@@ -98,6 +99,29 @@ bool wholeNumber(const QVariant &value, qint64 *result)
         return ok;
     }
     }
+}
+// Whether a value's spelling, moved to a line of its own, still ends there:
+// one line, its quotes closed, no backslash joining it to the next line. A
+// damaged file can hold a quote that is never closed, which elsewhere would
+// swallow the lines after it.
+bool endsItsLine(const QByteArray &spelling)
+{
+    bool quoted = false;
+    for (int i = 0; i < spelling.size(); ++i) {
+        char ch = spelling.at(i);
+        if (ch == '\\') {
+            if (++i == spelling.size()) {
+                return false;
+            }
+            ch = spelling.at(i);
+        } else if (ch == '"') {
+            quoted = !quoted;
+        }
+        if (ch == '\n' || ch == '\r') {
+            return false;
+        }
+    }
+    return !quoted;
 }
 } // namespace
 
@@ -263,7 +287,7 @@ void Config::onDirectoryChanged(const QString &path)
     }
 }
 
-QVariantMap Config::readFile() const
+QVariantMap Config::readFile(QHash<QString, QByteArray> *spelled) const
 {
     QFile file(m_filename);
     if (!file.exists()) {
@@ -280,10 +304,13 @@ QVariantMap Config::readFile() const
     // Parsed from the bytes just read, in place: the toolkit's reader would
     // answer from a cache it renews only when size or time stamp change, and
     // no copy of the file (secrets included) is made anywhere else.
-    const IniReader::Result result = IniReader::read(content);
+    const IniReader::Result result = IniReader::read(content, spelled != nullptr);
     if (result.malformed) {
         qWarning().noquote().nospace()
             << "[Config] WARN: Skipped malformed lines of config file : " << m_filename;
+    }
+    if (spelled) {
+        *spelled = result.spelled;
     }
     return result.values;
 }
@@ -357,11 +384,36 @@ void Config::save()
 // instead, with what the file holds as the file's own reader reads it (keys
 // of other programs kept) and our values over that; the result replaces the
 // file in one rename that keeps its permissions.
+//
+// A value we did not change goes back exactly as the file spells it. The
+// reader gives no value for stored lists, maps and the like (their counts are
+// not to be trusted), and a list another program stored as "a, b" reads as
+// one text: written from what was read, the first would turn into an empty
+// marker and the second into a quoted text, and that program would lose them.
+// Such values pass through the settings class as unique stand-ins, swapped
+// for the file's own spelling afterwards.
 bool Config::writeFile() const
 {
-    QVariantMap values = readFile();
+    QHash<QString, QByteArray> spelled;
+    QVariantMap values = readFile(&spelled);
     for (auto it = m_settings.constBegin(); it != m_settings.constEnd(); ++it) {
-        values.insert(it.key(), it.value());
+        const auto stored = values.constFind(it.key());
+        const bool unchanged = stored != values.constEnd() && stored->userType() == it.value().userType()
+            && *stored == it.value();
+        if (!unchanged) {
+            values.insert(it.key(), it.value());
+            spelled.remove(it.key());
+        }
+    }
+    for (auto it = spelled.begin(); it != spelled.end();) {
+        it = endsItsLine(it.value()) ? std::next(it) : spelled.erase(it);
+    }
+    const QByteArray stamp = QUuid::createUuid().toRfc4122().toHex();
+    QHash<QByteArray, QByteArray> standIns;
+    for (auto it = spelled.constBegin(); it != spelled.constEnd(); ++it) {
+        const QByteArray standIn = "kept-" + stamp + '-' + QByteArray::number(standIns.size());
+        standIns.insert('=' + standIn + '\n', '=' + it.value() + '\n');
+        values.insert(it.key(), QString::fromLatin1(standIn));
     }
     QTemporaryFile scratch(m_filename + QStringLiteral(".XXXXXX"));
     if (!scratch.open()) {
@@ -384,7 +436,10 @@ bool Config::writeFile() const
     if (!written.open(QIODevice::ReadOnly)) {
         return false;
     }
-    const QByteArray content = written.readAll();
+    QByteArray content = written.readAll();
+    for (auto it = standIns.constBegin(); it != standIns.constEnd(); ++it) {
+        content.replace(it.key(), it.value());
+    }
     QSaveFile file(m_filename);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
 }

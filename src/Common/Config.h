@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -44,7 +45,8 @@ private Q_SLOTS:
     void onDirectoryChanged(const QString &path);
 
 private:
-    QVariantMap readFile() const;
+    // spelled, if given, receives each value as the file spells it.
+    QVariantMap readFile(QHash<QString, QByteArray> *spelled = nullptr) const;
     bool writeFile() const;
     QVariantMap takeIn(const QVariantMap &values);
     // False, with a warning, for a value out of the key's range or too long.

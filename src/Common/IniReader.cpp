@@ -355,7 +355,7 @@ QString normalizedKey(const QString &key)
 
 } // namespace
 
-IniReader::Result IniReader::read(const QByteArray &content)
+IniReader::Result IniReader::read(const QByteArray &content, bool keepSpelling)
 {
     Result result;
     const Decoder decode(content);
@@ -401,6 +401,8 @@ IniReader::Result IniReader::read(const QByteArray &content)
         }
         result.values.insert(key,
                              toVariant(unescapeValue(content, equalsPos + 1, lineStart + lineLen, decode)));
+        if (keepSpelling)
+            result.spelled.insert(key, content.mid(equalsPos + 1, lineStart + lineLen - equalsPos - 1));
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QVariantMap>
 
 // Reads the settings file's INI text as the toolkit's native settings format
@@ -19,8 +20,12 @@ public:
     struct Result
     {
         QVariantMap values; // key "section/name" (or the bare name) to value
+        // Each key's value as the file spells it (escapes, quotes and blanks
+        // kept, a trailing comment not), for writing back what was not
+        // changed; filled only when asked for.
+        QHash<QString, QByteArray> spelled;
         bool malformed = false; // some lines could not be read and were skipped
     };
 
-    static Result read(const QByteArray &content);
+    static Result read(const QByteArray &content, bool keepSpelling = false);
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -326,6 +327,54 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 3);
         QCOMPARE(changed.at(2).at(0).toMap(),
                  (QVariantMap {{QStringLiteral("gui/displayOffMin"), QStringLiteral("9")}}));
+    }
+
+    // Another program's values in the same file come back to it as it stored
+    // them after our saves: the lists, maps and points our reader gives no
+    // value for, and a list that our reader takes for one text.
+    void otherProgramsValuesSurviveOurSaves()
+    {
+        const QString path = freshPath();
+        const QVariantMap theirs {
+            {QStringLiteral("other/routes"), QStringList {QStringLiteral("12"), QStringLiteral("7b")}},
+            {QStringLiteral("other/limits"),
+             QVariantMap {{QStringLiteral("a"), 1}, {QStringLiteral("b"), true}}},
+            {QStringLiteral("other/stops"), QVariantList {3, QStringLiteral("x")}},
+            {QStringLiteral("other/origin"), QPoint(4, -2)},
+            {QStringLiteral("other/spaced"), QStringLiteral(" two  blanks, one comma ")},
+        };
+        {
+            QSettings other(path, QSettings::IniFormat);
+            for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it) {
+                other.setValue(it.key(), it.value());
+            }
+            other.setValue(QStringLiteral("log/level"), 3);
+        }
+        const QByteArray before = readAll(path);
+        {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kind not read back")));
+            Config config(path, tallyport::defaultSettings());
+            QCOMPARE(config.get(QStringLiteral("log/level")).toInt(), 3);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kind not read back")));
+            config.set(QStringLiteral("gui/locale"), QStringLiteral("en_US"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kind not read back")));
+            config.set(QStringLiteral("log/level"), 4);
+        }
+        // Their lines are those they wrote, byte for byte.
+        const QByteArray after = readAll(path);
+        for (const QByteArray &line : before.split('\n')) {
+            if (!line.startsWith("level="))
+                QVERIFY2(after.contains(line + '\n'), line.constData());
+        }
+        // Read back by a fresh settings object on a copy: the toolkit caches by file name.
+        const QString copy = path + QStringLiteral(".copy");
+        QVERIFY(QFile::copy(path, copy));
+        QSettings reread(copy, QSettings::IniFormat);
+        for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it) {
+            QCOMPARE(reread.value(it.key()), it.value());
+        }
+        QCOMPARE(reread.value(QStringLiteral("gui/locale")).toString(), QStringLiteral("en_US"));
+        QCOMPARE(reread.value(QStringLiteral("log/level")).toString(), QStringLiteral("4"));
     }
 
     void overridesAgainstSetAndFromJson()
