@@ -100,15 +100,19 @@ bool wholeNumber(const QVariant &value, qint64 *result)
     }
     }
 }
-// Whether a value's spelling, moved to a line of its own, still ends there:
-// one line, its quotes closed, no backslash joining it to the next line. A
-// damaged file can hold a quote that is never closed, which elsewhere would
-// swallow the lines after it.
-bool endsItsLine(const QByteArray &spelling)
+// Whether a value's spelling, moved to a line of its own, still reads as the
+// same value there: one line, its quotes closed, no backslash joining it to
+// the next line (a damaged file can hold a quote that is never closed, which
+// elsewhere would swallow the lines after it); and plain ASCII, since whether
+// other bytes read as UTF-8 or Latin-1 depends on the rest of the file.
+bool readsTheSameAlone(const QByteArray &spelling)
 {
     bool quoted = false;
     for (int i = 0; i < spelling.size(); ++i) {
         char ch = spelling.at(i);
+        if (static_cast<uchar>(ch) >= 0x80) {
+            return false;
+        }
         if (ch == '\\') {
             if (++i == spelling.size()) {
                 return false;
@@ -385,7 +389,8 @@ void Config::save()
 // of other programs kept) and our values over that; the result replaces the
 // file in one rename that keeps its permissions.
 //
-// A value we did not change goes back exactly as the file spells it. The
+// A value we did not change goes back as the file spells it, where that
+// spelling reads the same on a line of its own. The
 // reader gives no value for stored lists, maps and the like (their counts are
 // not to be trusted), and a list another program stored as "a, b" reads as
 // one text: written from what was read, the first would turn into an empty
@@ -406,7 +411,7 @@ bool Config::writeFile() const
         }
     }
     for (auto it = spelled.begin(); it != spelled.end();) {
-        it = endsItsLine(it.value()) ? std::next(it) : spelled.erase(it);
+        it = readsTheSameAlone(it.value()) ? std::next(it) : spelled.erase(it);
     }
     const QByteArray stamp = QUuid::createUuid().toRfc4122().toHex();
     QHash<QByteArray, QByteArray> standIns;

@@ -377,6 +377,21 @@ private Q_SLOTS:
         QCOMPARE(reread.value(QStringLiteral("log/level")).toString(), QStringLiteral("4"));
     }
 
+    // A file that is not UTF-8 as a whole is read as Latin-1. Once our save
+    // has replaced the one value that made it so, the bytes of another value
+    // must not be left to read as UTF-8 and turn into other characters.
+    void latin1FileReadsTheSameAfterOurSave()
+    {
+        const QString path = freshPath();
+        writeInPlace(path, "[gui]\nlocale=caf\xe9\n[mqtt]\npassword=\xc3\xa9t\xc3\xa9\n");
+        Config config(path, tallyport::defaultSettings());
+        const QString password = QString::fromLatin1("\xc3\xa9t\xc3\xa9");
+        QCOMPARE(config.get(QStringLiteral("mqtt/password")).toString(), password);
+        config.set(QStringLiteral("gui/locale"), QStringLiteral("en_US"));
+        QCOMPARE(Config(path, tallyport::defaultSettings()).get(QStringLiteral("mqtt/password")).toString(),
+                 password);
+    }
+
     void overridesAgainstSetAndFromJson()
     {
         const QString path = freshPath();
