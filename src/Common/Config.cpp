@@ -100,6 +100,7 @@ bool wholeNumber(const QVariant &value, qint64 *result)
     }
     }
 }
+
 // Whether a value's spelling, moved to a line of its own, still reads as the
 // same value there: one line, its quotes closed, no backslash joining it to
 // the next line (a damaged file can hold a quote that is never closed, which
@@ -390,13 +391,13 @@ void Config::save()
 // file in one rename that keeps its permissions.
 //
 // A value we did not change goes back as the file spells it, where that
-// spelling reads the same on a line of its own. The
-// reader gives no value for stored lists, maps and the like (their counts are
-// not to be trusted), and a list another program stored as "a, b" reads as
-// one text: written from what was read, the first would turn into an empty
-// marker and the second into a quoted text, and that program would lose them.
-// Such values pass through the settings class as unique stand-ins, swapped
-// for the file's own spelling afterwards.
+// spelling reads the same on a line of its own. The reader gives no value for
+// stored lists, maps and the like (their counts are not to be trusted), and a
+// list another program stored as "a, b" reads as one text: written from what
+// was read, the first would turn into an empty marker and the second into a
+// quoted text, and that program would lose them. Such values pass through the
+// settings class as unique stand-ins, swapped for the file's own spelling
+// afterwards.
 bool Config::writeFile() const
 {
     QHash<QString, QByteArray> spelled;
