@@ -46,6 +46,7 @@ private:
     static QVariantMap transaction(int type, bool valid, int denyReasonId = 0, const char *denyReason = "");
     QQuickItem *screenItem(const QString &name) const;
     void show(const Shot &shot);
+    void holdScanFrame(const Shot &shot);
     QStringList fitProblems() const;
 
     QQmlApplicationEngine *m_engine = nullptr;
@@ -204,6 +205,19 @@ void tst_ScreenCapture::screens_data()
     }
 }
 
+// The idle animation steps on while the icons load, and a step may hand over
+// to the other animation: the frame a shot shows is set again right before the
+// grab, which draws it with the timers held off, so every run shows the same.
+void tst_ScreenCapture::holdScanFrame(const Shot &shot)
+{
+    if (shot.screen != QLatin1String("ScanScreens") || shot.setup == QLatin1String("error"))
+        return;
+    QQuickItem *scan = screenItem(shot.screen);
+    QVERIFY(scan);
+    scan->setProperty("mode", shot.setup == QLatin1String("card") ? 0 : 1);
+    scan->setProperty("frame", 3);
+}
+
 void tst_ScreenCapture::show(const Shot &shot)
 {
     QObject *errorPopup = m_window->findChild<QObject *>(QStringLiteral("errorPopup"));
@@ -216,10 +230,7 @@ void tst_ScreenCapture::show(const Shot &shot)
     QVERIFY2(screen, qPrintable(shot.screen));
     QTRY_VERIFY(screen->isVisible());
 
-    if (shot.screen == QLatin1String("ScanScreens") && shot.setup != QLatin1String("error")) {
-        screen->setProperty("mode", shot.setup == QLatin1String("card") ? 0 : 1);
-        screen->setProperty("frame", 3);
-    }
+    holdScanFrame(shot);
     if (shot.screen == QLatin1String("InitPage")) {
         QObject *field = screen->property("serialField").value<QObject *>();
         QObject *confirmation = screen->property("confirmation").value<QObject *>();
@@ -311,6 +322,7 @@ void tst_ScreenCapture::screens()
                              "reader firmware 3.1.7 rejected the configuration");
     m_warnings.clear();
     show(shot);
+    holdScanFrame(shot);
 
     const QImage image = m_window->grabWindow();
     QCOMPARE(image.size(), QSize(480, 800));
