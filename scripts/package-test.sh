@@ -39,6 +39,17 @@ leftovers() {
 export DEBIAN_FRONTEND=noninteractive
 dpkg-query -W tallyport >/dev/null 2>&1 && apt-get purge -y -q tallyport >/dev/null
 
+# A program installed by hand before the package kept its event log beside
+# itself, owned by whoever ran it: the package moves it into the state folder
+# and hands it to the service, which goes on adding to it.
+# Its time is now, in the settings class's stored form (type, null flag,
+# Julian day, milliseconds of the day, local time), so retention keeps it.
+now=$(date +%s)
+stamp=$(printf '%08x00%016x%08x00' 16 $((now / 86400 + 2440588)) $((now % 86400 * 1000)) | sed 's/../\\x&/g')
+mkdir -p /opt/vorn/tallyport
+printf '[events]\n1\\category=General\n1\\name=Installed by hand\n1\\timestamp=@DateTime(%s)\nsize=1\n' \
+    "$stamp" > /opt/vorn/tallyport/events.ini
+
 echo "package-test: install $deb"
 apt-get install -y -q --no-install-recommends "$deb" >/dev/null
 state=/var/lib/tallyport
@@ -76,6 +87,8 @@ done
 kill "$runner" 2>/dev/null || true
 wait "$runner" 2>/dev/null || true
 check "event log written into the state folder" grep -qs 'Application started' "$state/events.ini"
+check "hand-installed event log moved, handed to the service and kept" \
+    bash -c "test \"\$(stat -c %U '$state/events.ini')\" = tallyport && grep -qs 'Installed by hand' '$state/events.ini'"
 check "link beside the program left as it was" test -L /opt/vorn/tallyport/events.ini
 check "nothing written in the program's folder" \
     test "$(find /opt/vorn/tallyport -mindepth 1 | sort | tr '\n' ' ')" = \

@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
@@ -58,6 +57,7 @@ Diagnostics::Diagnostics(const QString &deviceId, manager::Board &board, manager
     : QObject(parent), m_deviceId(deviceId), m_board(board), m_network(network), m_validator(validator)
 {
     connect(&m_timer, &QTimer::timeout, this, &Diagnostics::check);
+    connect(&m_reports, &BackgroundWriter::finished, this, &Diagnostics::onReportSaved);
 
     connect(&m_board, &manager::Board::rtcFailedChanged, this, &Diagnostics::rtcChanged);
     connect(&m_board, &manager::Board::ignitionChanged, this, &Diagnostics::ignitionChanged);
@@ -433,15 +433,23 @@ void Diagnostics::saveReport()
     qInfo().noquote().nospace() << c_prefix << "Saving Diagnostics report to : " << fileName;
 
     // Written aside and renamed into place, so a full disk never leaves a
-    // truncated report behind that was announced as saved.
-    QSaveFile file(fileName);
-    bool saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
-    if (saved) {
-        const QByteArray content = report.toUtf8();
-        saved = file.write(content) == content.size() && file.commit();
+    // truncated report behind that was announced as saved; in the background,
+    // since a slow card would hold up the screens. The folder is the one
+    // current now.
+    const QString folder = QDir::currentPath();
+    const QString path = QDir(folder).absoluteFilePath(fileName);
+    m_reportNames.insert(path, fileName);
+    if (!QFileInfo(folder).isDir()) {
+        onReportSaved(path, false, QStringLiteral("the working folder is gone : ") + folder);
+        return;
     }
-    if (!saved) {
-        const QString error = file.errorString();
+    m_reports.replace(path, report.toUtf8());
+}
+
+void Diagnostics::onReportSaved(const QString &path, bool ok, const QString &error)
+{
+    const QString fileName = m_reportNames.take(path);
+    if (!ok) {
         qCritical().noquote().nospace() << c_prefix << "ERROR: Could not save file : " << error;
         emit saveReportFinished(false, QStringLiteral("Could not save Test Report\nERROR: ") + error);
         return;

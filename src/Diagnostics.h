@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Common/BackgroundWriter.h"
+
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -168,6 +171,7 @@ private:
     void refreshSerialPorts();
     QString readSysfsFile(const QString &path) const;
     QString samUid() const;
+    void onReportSaved(const QString &path, bool ok, const QString &error);
     QString boardFirmware() const;
     QList<SerialPortEntry> availablePorts() const;
 
@@ -200,4 +204,7 @@ private:
     QString m_sdCardPath = QStringLiteral("/dev/mmcblk1p1");
     QString m_virtualPortPath = QStringLiteral("/tmp/vcom");
     SerialPortLister m_serialPortLister;
+    // Reports are written off the GUI thread; each one's name, as announced.
+    BackgroundWriter m_reports;
+    QHash<QString, QString> m_reportNames;
 };

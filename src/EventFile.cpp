@@ -1,88 +1,22 @@
 #include "EventFile.h"
 
-#include <QDataStream>
-#include <QFile>
+#include "Common/IniFile.h"
+
+#include <QDebug>
 #include <QVariant>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 namespace {
 
 // A file declaring more entries than this was not written by this class (or
 // was cut short before its last rewrite): it is rewritten before anything is
-// appended, so no index runs past what the reader can count.
+// appended, so no index runs past what the reader can count. It is also the
+// size a file that cannot be compacted stops growing at.
 constexpr int c_implausibleFactor = 4;
 
-// The settings class's INI escaping of a value, without a text codec: control
-// characters and everything from 0x7f up as hex escapes, a hex digit after
-// such an escape escaped too, quotes around values holding a separator or an
-// outer blank.
-void appendEscaped(QByteArray &out, const QString &text)
-{
-    const int start = out.size();
-    bool needsQuotes = false;
-    bool escapeNextIfDigit = false;
-    for (const QChar c : text) {
-        const ushort ch = c.unicode();
-        if (ch == ';' || ch == ',' || ch == '=')
-            needsQuotes = true;
-        if (escapeNextIfDigit
-            && ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'))) {
-            out += "\\x" + QByteArray::number(ch, 16);
-            continue;
-        }
-        escapeNextIfDigit = false;
-        switch (ch) {
-        case '\0':
-            out += "\\0";
-            escapeNextIfDigit = true;
-            break;
-        case '\a':
-            out += "\\a";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\v':
-            out += "\\v";
-            break;
-        case '"':
-        case '\\':
-            out += '\\';
-            out += char(ch);
-            break;
-        default:
-            if (ch <= 0x1f || ch >= 0x7f) {
-                out += "\\x" + QByteArray::number(ch, 16);
-                escapeNextIfDigit = true;
-            } else {
-                out += char(ch);
-            }
-        }
-    }
-    if (needsQuotes || (out.size() > start && (out.at(start) == ' ' || out.at(out.size() - 1) == ' '))) {
-        out.insert(start, '"');
-        out += '"';
-    }
-}
+const char c_prefix[] = "[EventFile] ";
 
 void appendKey(QByteArray &out, qint64 index, const char *key)
 {
@@ -92,27 +26,13 @@ void appendKey(QByteArray &out, qint64 index, const char *key)
     out += '=';
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *p = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 } // namespace
 
-EventFile::EventFile(QString path, QVector<Record> records, int fileEntries, int keepEntries)
+EventFile::EventFile(QString path, QVector<Record> records, int fileEntries, int keepEntries, bool rewriteNow,
+                     ProblemHandler onProblem)
     : m_path(std::move(path))
     , m_keepEntries(keepEntries)
+    , m_onProblem(std::move(onProblem))
     , m_records(std::move(records))
     , m_fileEntries(std::max(0, fileEntries))
 {
@@ -120,7 +40,7 @@ EventFile::EventFile(QString path, QVector<Record> records, int fileEntries, int
         std::unique_lock<std::mutex> lock(m_mutex);
         m_wanted = true;
         rewrite(lock);
-    } else if (m_fileEntries >= 2 * qint64(m_keepEntries)) {
+    } else if (rewriteNow || m_fileEntries >= 2 * qint64(m_keepEntries)) {
         requestRewrite();
     }
 }
@@ -136,44 +56,18 @@ EventFile::~EventFile()
         m_thread.join();
 }
 
-QByteArray EventFile::encodeValue(const QString &value)
-{
-    QString text = value;
-    if (text.contains(QChar::Null))
-        text = QStringLiteral("@String(") + text + QLatin1Char(')');
-    else if (text.startsWith(QLatin1Char('@')))
-        text.prepend(QLatin1Char('@'));
-    QByteArray out;
-    appendEscaped(out, text);
-    return out;
-}
-
-QByteArray EventFile::encodeValue(const QDateTime &value)
-{
-    QByteArray bytes;
-    {
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream << QVariant(value);
-    }
-    QByteArray out;
-    appendEscaped(out,
-                  QStringLiteral("@DateTime(") + QString::fromLatin1(bytes.constData(), bytes.size())
-                      + QLatin1Char(')'));
-    return out;
-}
-
 QByteArray EventFile::encodeEntry(qint64 index, const Record &record)
 {
     QByteArray out;
     out.reserve(160 + record.description.size());
     appendKey(out, index, "category");
-    out += encodeValue(record.category) + '\n';
+    out += IniFile::escapeValue(record.category) + '\n';
     appendKey(out, index, "desc");
-    out += encodeValue(record.description) + '\n';
+    out += IniFile::escapeValue(record.description) + '\n';
     appendKey(out, index, "name");
-    out += encodeValue(record.name) + '\n';
+    out += IniFile::escapeValue(record.name) + '\n';
     appendKey(out, index, "timestamp");
-    out += encodeValue(record.timestamp) + '\n';
+    out += IniFile::escapeValue(record.timestamp) + '\n';
     return out;
 }
 
@@ -195,20 +89,35 @@ void EventFile::append(const Record &record, bool dropFirst)
     if (m_rewriting)
         m_appendedMeanwhile.append(record);
 
-    // A section header of its own: the entry lands in the array whatever the
-    // file ended with, even a line cut short by an earlier crash.
-    const qint64 index = m_fileEntries + 1;
-    QByteArray block("\n[events]\n");
-    block += encodeEntry(index, record);
-    block += "size=" + QByteArray::number(index) + '\n';
-    const int fd
-        = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        if (writeAll(fd, block))
+    if (m_fileEntries >= qint64(c_implausibleFactor) * m_keepEntries) {
+        // Rewrites keep failing: the file stops growing here.
+        appendFailed(QStringLiteral("the file is full and cannot be compacted"));
+    } else {
+        // A section line of its own, after a blank line: the entry lands in the
+        // array whatever the file ended with, even a line cut short by an
+        // earlier crash and ending in a backslash that joins it to the next.
+        const qint64 index = m_fileEntries + 1;
+        QByteArray block("\n\n[events]\n");
+        block += encodeEntry(index, record);
+        block += "size=" + QByteArray::number(index) + '\n';
+        QString error;
+        if (IniFile::append(m_path, block, &error)) {
             m_fileEntries = index;
-        ::close(fd);
+            if (m_appendFailing || m_unwritten > 0) {
+                qInfo().noquote().nospace()
+                    << c_prefix << "Event log takes writes again : " << m_path << " (" << m_unwritten
+                    << " event(s) were not written; rewriting it whole)";
+                m_appendFailing = false;
+                // The events that missed the file reach it with the whole log.
+                m_wanted = true;
+            }
+            if (!m_rewriteFailing)
+                report(QString());
+        } else {
+            appendFailed(error);
+        }
     }
-    if (m_fileEntries >= 2 * qint64(m_keepEntries) && !m_rewriting && !m_wanted) {
+    if ((m_wanted || m_fileEntries >= 2 * qint64(m_keepEntries)) && !m_rewriting) {
         lock.unlock();
         requestRewrite();
     }
@@ -226,10 +135,11 @@ void EventFile::replace(const QVector<Record> &records)
     requestRewrite();
 }
 
-void EventFile::waitForIdle()
+bool EventFile::waitForIdle()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_idle.wait(lock, [this] { return !m_wanted && !m_rewriting; });
+    return !m_rewriteFailing && m_unwritten == 0;
 }
 
 void EventFile::requestRewrite()
@@ -269,32 +179,68 @@ void EventFile::rewrite(std::unique_lock<std::mutex> &lock)
     // The long part, encoding and syncing, runs without the lock, so appends
     // go on meanwhile; they are copied into the new file just before it
     // replaces the old one, which is all the lock covers.
-    const QByteArray target = QFile::encodeName(m_path);
-    QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    bool ok = fd >= 0;
-    if (ok) {
-        struct stat old;
-        ::fchmod(fd, ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-        ok = writeAll(fd, encodeFile(snapshot)) && ::fdatasync(fd) == 0;
-    }
+    QString error;
+    IniFile::Temporary temp;
+    bool ok
+        = IniFile::create(m_path, &temp, &error) && IniFile::write(temp, encodeFile(snapshot), true, &error);
 
     lock.lock();
+    const qint64 entries = snapshot.size() + m_appendedMeanwhile.size();
     if (ok && !m_appendedMeanwhile.isEmpty()) {
-        QByteArray tail("\n[events]\n");
+        QByteArray tail("\n\n[events]\n");
         for (int i = 0; i < m_appendedMeanwhile.size(); ++i)
             tail += encodeEntry(snapshot.size() + i + 1, m_appendedMeanwhile.at(i));
-        tail += "size=" + QByteArray::number(snapshot.size() + m_appendedMeanwhile.size()) + '\n';
-        ok = writeAll(fd, tail);
+        tail += "size=" + QByteArray::number(entries) + '\n';
+        ok = IniFile::write(temp, tail, false, &error);
     }
-    if (fd >= 0)
-        ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.constData(), target.constData()) == 0)
-        m_fileEntries = snapshot.size() + m_appendedMeanwhile.size();
-    else if (fd >= 0)
-        ::unlink(temp.constData());
+    ok = ok && IniFile::commit(temp, m_path, &error);
+    IniFile::discard(temp);
     m_appendedMeanwhile.clear();
     m_rewriting = false;
+    if (ok) {
+        m_fileEntries = entries;
+        if (m_rewriteFailing || m_unwritten > 0)
+            qInfo().noquote().nospace() << c_prefix << "Event log rewritten : " << m_path;
+        m_rewriteFailing = false;
+        m_appendFailing = false;
+        m_unwritten = 0;
+        report(QString());
+        lock.unlock();
+        IniFile::syncFolder(m_path);
+        lock.lock();
+    } else {
+        rewriteFailed(error);
+    }
     if (!m_wanted)
         m_idle.notify_all();
+}
+
+void EventFile::appendFailed(const QString &error)
+{
+    ++m_unwritten;
+    if (!m_appendFailing) {
+        qCritical().noquote().nospace() << c_prefix << "ERROR: Cannot add to the event log : " << m_path
+                                        << " (" << error << "); new events are kept in memory only";
+        m_appendFailing = true;
+        report(error);
+    }
+}
+
+void EventFile::rewriteFailed(const QString &error)
+{
+    if (!m_rewriteFailing) {
+        qCritical().noquote().nospace()
+            << c_prefix << "ERROR: Cannot rewrite the event log : " << m_path << " (" << error << ")";
+        m_rewriteFailing = true;
+        report(error);
+    }
+}
+
+void EventFile::report(const QString &problem)
+{
+    if (problem == m_problem)
+        return;
+    m_problem = problem;
+    if (m_onProblem)
+        m_onProblem(problem);
 }

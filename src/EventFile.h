@@ -6,16 +6,24 @@
 #include <QVector>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 // The event log's file, "events.ini", in the INI form the settings class reads
 // as the array "events". One event costs one small append on the calling
 // thread: the new entry and the array's new size go to the end of the file,
-// where the reader takes the last value of a key. A kill at any moment loses
-// at most the entry being appended. Whole rewrites (dropping aged or capped
-// entries, and bounding the file's growth) run on a thread of their own and
-// replace the file in one rename, carrying every entry appended meanwhile.
+// where the reader takes the last value of a key. Values are written without
+// quotes and each append starts on a section line of its own, so a kill at
+// any byte loses at most the entry being appended, never one after it. Whole
+// rewrites (dropping aged or capped entries, and bounding the file's growth)
+// run on a thread of their own and replace the file in one rename, carrying
+// every entry appended meanwhile.
+//
+// A write that fails is logged once per kind (append, rewrite) until one
+// succeeds again; events that could not be appended stay in memory and the
+// file is rewritten whole once it takes writes again. A file that cannot be
+// compacted stops growing at a fixed size.
 class EventFile
 {
 public:
@@ -27,8 +35,15 @@ public:
         QDateTime timestamp;
     };
 
-    // fileEntries: the array size the file declares now (what load() found).
-    EventFile(QString path, QVector<Record> records, int fileEntries, int keepEntries);
+    // Told, from either thread, what keeps the file from holding the log;
+    // empty once it does again.
+    using ProblemHandler = std::function<void(const QString &problem)>;
+
+    // fileEntries: the array size the file declares now (what the load found).
+    // rewriteNow: the file holds more or other than records (a start that
+    // loaded a window of it, a cut-short tail): rewritten in the background.
+    EventFile(QString path, QVector<Record> records, int fileEntries, int keepEntries, bool rewriteNow,
+              ProblemHandler onProblem = {});
     ~EventFile();
     EventFile(const EventFile &) = delete;
     EventFile &operator=(const EventFile &) = delete;
@@ -37,13 +52,10 @@ public:
     void append(const Record &record, bool dropFirst);
     // The log's whole content changed (aged entries, cleared): rewritten in the background.
     void replace(const QVector<Record> &records);
-    // Returns once no rewrite is pending or running.
-    void waitForIdle();
+    // Returns once no rewrite is pending or running: true when the file then
+    // holds the whole log.
+    bool waitForIdle();
 
-    // The INI text the settings class writes for one value, for an entry, and
-    // for a whole file; exposed for the tests that hold them to the reader.
-    static QByteArray encodeValue(const QString &value);
-    static QByteArray encodeValue(const QDateTime &value);
     static QByteArray encodeEntry(qint64 index, const Record &record);
     static QByteArray encodeFile(const QVector<Record> &records);
 
@@ -51,9 +63,14 @@ private:
     void run();
     void rewrite(std::unique_lock<std::mutex> &lock);
     void requestRewrite();
+    // Called with the lock held.
+    void appendFailed(const QString &error);
+    void rewriteFailed(const QString &error);
+    void report(const QString &problem);
 
     const QString m_path;
     const int m_keepEntries;
+    const ProblemHandler m_onProblem;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
@@ -63,5 +80,9 @@ private:
     bool m_rewriting = false;
     bool m_stop = false;
     QVector<Record> m_appendedMeanwhile; // while rewriting: entries the new file must carry too
+    int m_unwritten = 0; // events held but not in the file
+    bool m_appendFailing = false;
+    bool m_rewriteFailing = false;
+    QString m_problem; // last told to the handler
     std::thread m_thread;
 };

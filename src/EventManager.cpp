@@ -1,8 +1,7 @@
 #include "EventManager.h"
 
 #include "Common/Config.h"
-#include "Common/IniReader.h"
-#include "Common/StaleFiles.h"
+#include "Common/IniFile.h"
 #include "EventFile.h"
 #include "Model/Event.h"
 
@@ -10,6 +9,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -52,8 +52,15 @@ EventManager::EventManager(Config &config, QObject *parent) : EventManager(confi
 EventManager::EventManager(Config &config, QString filePath, QObject *parent)
     : QObject(parent), m_config(config), m_filePath(followLinks(filePath))
 {
-    const int fileEntries = load();
-    m_file = std::make_unique<EventFile>(m_filePath, records(m_data), fileEntries, c_loadWindow);
+    bool repair = false;
+    const int fileEntries = load(&repair);
+    // The file's problems arrive from the writer's thread, and are shown here.
+    auto onProblem = [this](const QString &problem) {
+        QMetaObject::invokeMethod(
+            this, [this, problem] { setFileError(problem); }, Qt::QueuedConnection);
+    };
+    m_file = std::make_unique<EventFile>(m_filePath, records(m_data), fileEntries, c_loadWindow, repair,
+                                         onProblem);
     clear(QDateTime::currentDateTime().addDays(-c_retentionDays));
 }
 
@@ -61,9 +68,17 @@ EventManager::EventManager(Config &config, QString filePath, QObject *parent)
 // The file finishes a rewrite under way before it goes.
 EventManager::~EventManager() = default;
 
-void EventManager::waitForFile()
+bool EventManager::waitForFile()
 {
-    m_file->waitForIdle();
+    return m_file->waitForIdle();
+}
+
+void EventManager::setFileError(const QString &error)
+{
+    if (error == m_fileError)
+        return;
+    m_fileError = error;
+    emit fileErrorChanged();
 }
 
 QString EventManager::defaultFilePath()
@@ -115,7 +130,7 @@ void EventManager::clear(const QDateTime &before)
     update();
 }
 
-void EventManager::clear()
+bool EventManager::clear()
 {
     for (Event *event : qAsConst(m_data))
         discard(event);
@@ -123,8 +138,12 @@ void EventManager::clear()
     save();
     // Done before returning: the technician who cleared the log may switch
     // the device off next.
-    m_file->waitForIdle();
+    const bool done = m_file->waitForIdle();
+    if (!done)
+        qCritical().noquote().nospace()
+            << "[EventManager] ERROR: Could not clear the saved events : " << m_filePath;
     update();
+    return done;
 }
 
 void EventManager::applyFilter(const QString &name)
@@ -185,9 +204,9 @@ void EventManager::applyFilterPeriod(const QString &period)
     applyFilter(from, to);
 }
 
-int EventManager::load()
+int EventManager::load(bool *repair)
 {
-    StaleFiles::removeTemporaries(m_filePath, c_logPrefix);
+    IniFile::removeTemporaries(m_filePath, c_logPrefix);
     // Read with the settings file's own reader, not the settings class: that
     // one decodes whatever kind of value the file declares, and a damaged
     // file could have it ask for gigabytes and end the program at every start.
@@ -198,7 +217,23 @@ int EventManager::load()
     else if (file.exists())
         qWarning().noquote().nospace()
             << "[EventManager] WARN: Cannot read saved events : " << file.errorString();
-    const IniReader::Result ini = IniReader::read(content);
+    // Every append ends in a line break: a last line without one was cut
+    // short, unless it declares a size beyond the one before it (a cut of
+    // "size=12" leaves "size=1", less than the 11 before), as a hand edit that
+    // left out the last line break may.
+    bool cutLine = false;
+    IniFile::Result ini = IniFile::read(content);
+    if (!content.isEmpty() && !content.endsWith('\n')) {
+        const int lastLine = content.lastIndexOf('\n') + 1;
+        const IniFile::Result before = IniFile::read(content.left(lastLine));
+        const QString sizeKey = c_array + QStringLiteral("/size");
+        cutLine = !QRegularExpression(QStringLiteral("^size=\\d+$"))
+                       .match(QString::fromLatin1(content.mid(lastLine)))
+                       .hasMatch()
+            || ini.values.value(sizeKey).toInt() <= before.values.value(sizeKey).toInt();
+        if (cutLine)
+            ini = before;
+    }
     if (ini.malformed)
         qWarning().noquote().nospace() << "[EventManager] WARN: Skipping unreadable lines in saved events";
     const int size = ini.values.value(c_array + QStringLiteral("/size")).toInt();
@@ -212,6 +247,22 @@ int EventManager::load()
                                 ini.values.value(entry + c_desc).toString(),
                                 ini.values.value(entry + c_timestamp).toDateTime(), this));
     }
+    // An entry the declared size does not reach yet was being appended when
+    // the program stopped.
+    bool torn = cutLine || ini.openQuote;
+    const QString entryPrefix = c_array + QLatin1Char('/');
+    for (auto it = ini.values.constBegin(); !torn && it != ini.values.constEnd(); ++it) {
+        if (!it.key().startsWith(entryPrefix))
+            continue;
+        const QStringRef index = it.key().midRef(entryPrefix.size()).split(QLatin1Char('/')).value(0);
+        torn = index.toInt() > size;
+    }
+    if (torn)
+        qWarning().noquote().nospace() << "[EventManager] WARN: Saved events end in an entry cut short : "
+                                          "rewriting the file with the "
+                                       << m_data.size() << " complete event(s)";
+    // After a start the file holds what the log holds, for anyone who reads it.
+    *repair = torn || size != m_data.size();
     return size;
 }
 

@@ -18,6 +18,9 @@ class EventManager : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariant data READ data NOTIFY dataChanged)
+    // What keeps the file from holding the log (a full or read-only card),
+    // empty while it does; the event-log page shows it.
+    Q_PROPERTY(QString fileError READ fileError NOTIFY fileErrorChanged)
 
 public:
     static constexpr int c_loadWindow = 1000;
@@ -32,26 +35,33 @@ public:
     QString filePath() const { return m_filePath; }
 
     QVariant data() const;
+    QString fileError() const { return m_fileError; }
     // Every held event, oldest first.
     const QList<Event *> &events() const { return m_data; }
     // Returns once the file holds everything done so far (a rewrite runs in
     // the background); for tests and tools that read the file directly.
-    void waitForFile();
+    bool waitForFile();
 
 Q_SIGNALS:
     void dataChanged();
+    void fileErrorChanged();
 
 public Q_SLOTS:
     void push(Event *event);
     void clear(const QDateTime &before);
-    void clear();
+    // False when the file could not be emptied: the events would be back
+    // at the next start.
+    bool clear();
     void applyFilter(const QString &name);
     void applyFilter(int severity);
     void applyFilter(const QDateTime &from, const QDateTime &to = QDateTime::currentDateTime());
     void applyFilterPeriod(const QString &period);
 
 private:
-    int load();
+    // Returns the array size the file declares; repair is set when the file
+    // holds more or other than was loaded.
+    int load(bool *repair);
+    void setFileError(const QString &error);
     void save();
     void update();
     void discard(Event *event);
@@ -64,5 +74,6 @@ private:
     QString m_filterName;
     QDateTime m_filterFrom;
     QDateTime m_filterTo;
+    QString m_fileError;
     std::unique_ptr<EventFile> m_file;
 };

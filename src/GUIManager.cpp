@@ -1,8 +1,8 @@
 #include "GUIManager.h"
 
 #include "Common/Config.h"
+#include "Common/IniFile.h"
 #include "Common/Logger.h"
-#include "Common/StaleFiles.h"
 #include "Common/TextureImageProvider.h"
 #include "Common/TintedIconProvider.h"
 #include "Model/Event.h"
@@ -24,7 +24,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QUrl>
 #include <QtQml>
@@ -73,13 +72,15 @@ GUIManager::GUIManager(Config &config, QObject *parent)
     // A save of the device id cut short between writing its temporary and
     // renaming it leaves the temporary beside the file for good. Only at
     // start: later loads follow a path that a remote setting may point anywhere.
-    StaleFiles::removeTemporaries(m_config.get(QStringLiteral("gui/deviceId")).toString(), c_prefix);
+    IniFile::removeTemporaries(m_config.get(QStringLiteral("gui/deviceId")).toString(), c_prefix);
     // Before the logger: these lines go to the toolkit's default output.
     loadDeviceId();
     configureLogging();
 
     connect(&m_config, &Config::configChanged, this, &GUIManager::onConfigChanged);
     connect(&m_config, &Config::configFileChanged, this, &GUIManager::onConfigFileChanged);
+    connect(&m_config, &Config::saveErrorChanged, this, &GUIManager::configSaveErrorChanged);
+    connect(&m_files, &BackgroundWriter::finished, this, &GUIManager::onDeviceIdSaved);
     m_config.print();
 
     initQml();
@@ -239,6 +240,19 @@ QString GUIManager::screenSaverImg() const
     return m_config.get(QStringLiteral("gui/screenSaverImg")).toString();
 }
 
+void GUIManager::waitForFiles()
+{
+    m_config.waitForFile();
+    m_files.waitForIdle();
+    m_eventLog.waitForFile();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+QString GUIManager::configSaveError() const
+{
+    return m_config.saveError();
+}
+
 int GUIManager::animSwitchSec() const
 {
     return m_config.get(QStringLiteral("gui/animSwitchSec")).toInt();
@@ -320,22 +334,19 @@ void GUIManager::saveDeviceId()
     const QString path = m_config.get(QStringLiteral("gui/deviceId")).toString();
     qInfo().noquote().nospace() << c_prefix << "Saving device id to : " << path;
     // The serial number must survive a power cut in the middle of the write (the
-    // ignition may drop at any time): write beside it, then replace it whole.
-    QSaveFile file(path);
-    // Where only the file itself is writable (a read-only directory), keep the
-    // device able to store its number rather than refuse.
-    file.setDirectWriteFallback(true);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        ok = file.write(m_deviceId.toUtf8()) == m_deviceId.toUtf8().size();
-        ok = file.commit() && ok;
-    }
-    if (!ok) {
-        const QString error = file.errorString();
-        qCritical().noquote().nospace()
-            << c_prefix << "ERROR: Could not save device S/N to file : " << path << " (" << error << ")";
-        emit errorOccured(error);
-    }
+    // ignition may drop at any time): written beside it, then replacing it
+    // whole. Where only the file itself is writable (a read-only folder), the
+    // device stays able to store its number rather than refuse.
+    m_files.replace(path, m_deviceId.toUtf8(), true);
+}
+
+void GUIManager::onDeviceIdSaved(const QString &path, bool ok, const QString &error)
+{
+    if (ok)
+        return;
+    qCritical().noquote().nospace() << c_prefix << "ERROR: Could not save device S/N to file : " << path
+                                    << " (" << error << ")";
+    emit errorOccured(error);
 }
 
 void GUIManager::saveDeviceIdRequest(const QString &deviceId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/BackgroundWriter.h"
 #include "Common/MqttClient.h"
 #include "Diagnostics.h"
 #include "EventManager.h"
@@ -50,6 +51,8 @@ class GUIManager : public QObject
     Q_PROPERTY(manager::Update *update READ update NOTIFY updateChanged)
     Q_PROPERTY(manager::Clock *clock READ clock NOTIFY clockChanged)
     Q_PROPERTY(int animSwitchSec READ animSwitchSec WRITE setAnimSwitchSec NOTIFY animSwitchSecChanged)
+    // Why the settings could not be saved (the file keeps what it held), empty once they are.
+    Q_PROPERTY(QString configSaveError READ configSaveError NOTIFY configSaveErrorChanged)
 
 public:
     explicit GUIManager(Config &config, QObject *parent = nullptr);
@@ -78,6 +81,7 @@ public:
     QString screenSaverImg() const;
     int animSwitchSec() const;
     void setAnimSwitchSec(int value);
+    QString configSaveError() const;
 
     Diagnostics *diagnostics() { return &m_diagnostics; }
     manager::Update *update() { return &m_update; }
@@ -89,6 +93,9 @@ public:
     void setDisplayOffUnit(std::chrono::milliseconds unit) { m_displayOffUnit = unit; }
 
     QQmlApplicationEngine &engine() { return m_engine; }
+    // Returns once every file asked for so far (settings, device id, event
+    // log) is written or has failed, its result handled; for tests and tools.
+    void waitForFiles();
 
 public Q_SLOTS:
     void setScreen(const QString &value);
@@ -119,6 +126,7 @@ Q_SIGNALS:
     void updateChanged();
     void clockChanged();
     void animSwitchSecChanged();
+    void configSaveErrorChanged();
 
     void settingsAccessGranted();
     void settingsAccessDenied();
@@ -168,6 +176,7 @@ private:
     void onConfigChanged(const QVariantMap &changes);
     void onConfigFileChanged();
     void onMaintenanceBarcodeScanned(const QJsonObject &data);
+    void onDeviceIdSaved(const QString &path, bool ok, const QString &error);
 
     QString m_screen;
     QString m_deviceId;
@@ -187,6 +196,9 @@ private:
     QTimer m_screenTimer;
     QTimer m_displayOffTimer;
     SessionManager m_session;
+    // The device-id file is written off the GUI thread: a slow card must not
+    // hold up the screens.
+    BackgroundWriter m_files;
     EventManager m_eventLog;
     Diagnostics m_diagnostics;
 

@@ -440,7 +440,7 @@ void tst_Diagnostics::reportFile()
     m_diag->saveReport();
     QDir::setCurrent(previous);
 
-    QCOMPARE(finished.count(), 1);
+    QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     const QString message = finished.at(0).at(1).toString();
     QVERIFY(message.startsWith(QStringLiteral("Test report saved successfully:\n./TestReport_")));
@@ -485,7 +485,7 @@ void tst_Diagnostics::reportFileUnwritable()
     m_diag->saveReport();
     QDir::setCurrent(previous);
 
-    QCOMPARE(finished.count(), 1);
+    QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY(
         finished.at(0).at(1).toString().startsWith(QStringLiteral("Could not save Test Report\nERROR: ")));

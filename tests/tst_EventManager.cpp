@@ -65,6 +65,30 @@ void processDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// Counts the lines logged that hold a text, while it lives.
+class LogCount
+{
+public:
+    explicit LogCount(QString text)
+    {
+        s_text = std::move(text);
+        s_count = 0;
+        m_previous = qInstallMessageHandler(&LogCount::handle);
+    }
+    ~LogCount() { qInstallMessageHandler(m_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        if (message.contains(s_text))
+            ++s_count;
+    }
+    static inline QString s_text;
+    static inline int s_count = 0;
+    QtMessageHandler m_previous = nullptr;
+};
 } // namespace
 
 class tst_EventManager : public QObject
@@ -119,6 +143,14 @@ private Q_SLOTS:
         QCOMPARE(visible.size(), 1000);
         QCOMPARE(visible.first(), QStringLiteral("e1499"));
         QCOMPARE(visible.last(), QStringLiteral("e500"));
+
+        // Whoever reads the file next (a technician's copy, a back-office
+        // pull) sees what the page shows, not the entries left behind.
+        QVERIFY(manager.waitForFile());
+        QSettings file(current(path), QSettings::IniFormat);
+        QCOMPARE(file.beginReadArray(QStringLiteral("events")), 1000);
+        file.setArrayIndex(0);
+        QCOMPARE(file.value(QStringLiteral("name")).toString(), QStringLiteral("e500"));
     }
 
     // At most 1001 events; the oldest goes first, and only on the next turn
@@ -386,15 +418,18 @@ private Q_SLOTS:
         QCOMPARE(names(restarted.events()), QStringList {QStringLiteral("Application started")});
     }
 
-    // Appended entries must read back exactly as the settings class wrote them.
-    void entryEncodingMatchesSettings_data()
+    // What we write, the settings class reads as the same values: other
+    // tools built on it read the log as the page shows it.
+    void entriesReadBackBySettingsClass_data()
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("plain") << "Ignition on";
         QTest::newRow("empty") << "";
         QTest::newRow("lines") << "User ID : 0\nFirst name : A\nDate : Thu Dec 10 04:30:57 2026";
         QTest::newRow("separators") << "a;b,c=d";
+        QTest::newRow("separator then hex digits") << ";a,0=F";
         QTest::newRow("outer blanks") << " padded ";
+        QTest::newRow("blanks only") << "   ";
         QTest::newRow("quotes and backslashes") << "say \"hi\" \\ back";
         QTest::newRow("at sign") << "@Variant(x)";
         QTest::newRow("control then hex digit") << QString::fromUtf8("\x01"
@@ -404,56 +439,111 @@ private Q_SLOTS:
         QTest::newRow("brackets") << "[events]\nsize=9";
     }
 
-    void entryEncodingMatchesSettings()
+    void entriesReadBackBySettingsClass()
     {
         QFETCH(QString, text);
         const QDateTime stamps[]
             = {QDateTime::currentDateTime(), QDateTime(QDate(2026, 3, 29), QTime(3, 0, 59, 999)),
                QDateTime(QDate(1999, 12, 31), QTime(23, 59)), QDateTime()};
-        for (const QDateTime &stamp : stamps) {
-            const EventFile::Record record {text, text + QStringLiteral("!"), text, stamp};
-            const QString path = newPath();
-            writeFile(path, {});
-            {
-                QSettings settings(path, QSettings::IniFormat);
-                settings.beginWriteArray(QStringLiteral("events"), 1);
-                settings.setArrayIndex(0);
-                settings.setValue(QStringLiteral("category"), record.category);
-                settings.setValue(QStringLiteral("name"), record.name);
-                settings.setValue(QStringLiteral("desc"), record.description);
-                settings.setValue(QStringLiteral("timestamp"), record.timestamp);
-                settings.endArray();
-            }
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), EventFile::encodeFile({record}));
+        QVector<EventFile::Record> records;
+        for (const QDateTime &stamp : stamps)
+            records.append({text, text + QStringLiteral("!"), text, stamp});
+        const QString path = newPath();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray content = EventFile::encodeFile(records);
+        file.write(content);
+        file.close();
+        // No quote a cut could leave open.
+        QVERIFY(!content.contains(QByteArray("=\"")));
+
+        QSettings settings(path, QSettings::IniFormat);
+        QCOMPARE(settings.beginReadArray(QStringLiteral("events")), records.size());
+        for (int i = 0; i < records.size(); ++i) {
+            settings.setArrayIndex(i);
+            QCOMPARE(settings.value(QStringLiteral("category")).toString(), records[i].category);
+            QCOMPARE(settings.value(QStringLiteral("name")).toString(), records[i].name);
+            QCOMPARE(settings.value(QStringLiteral("desc")).toString(), records[i].description);
+            QCOMPARE(settings.value(QStringLiteral("timestamp")).toDateTime(), records[i].timestamp);
         }
     }
 
-    // A push appends; a line cut short (a crash in the middle of a write)
-    // costs that entry alone, and the next push lands whole.
-    void appendsSurviveATornWrite()
+    // A power cut can stop an append at any byte. Whatever byte it stopped
+    // at, the next start keeps every entry appended before it, repairs the
+    // file, and what is appended afterwards is read back too: a value cut
+    // inside its quotes (files of earlier versions quote) must not swallow
+    // the entries after it.
+    void cutAtEveryByteLosesOnlyTheEntryBeingAppended_data()
     {
+        QTest::addColumn<bool>("settingsClassWrote");
+        QTest::newRow("appended by us") << false;
+        QTest::newRow("written by the settings class, quoted") << true;
+    }
+
+    void cutAtEveryByteLosesOnlyTheEntryBeingAppended()
+    {
+        QFETCH(bool, settingsClassWrote);
         const QString path = newPath();
         const QDateTime now = QDateTime::currentDateTime();
-        {
+        // Texts the settings class puts in quotes.
+        const QString awkward = QStringLiteral(" a;b,c=d ");
+        if (settingsClassWrote) {
+            writeFile(path,
+                      {{awkward, QStringLiteral("a"), now.addSecs(-3)},
+                       {awkward, QStringLiteral("b"), now.addSecs(-2)}});
+        } else {
             EventManager manager(*m_config, path);
-            manager.push(new Event(QStringLiteral("Board"), QStringLiteral("a"), {}, now.addSecs(-3)));
-            manager.push(new Event(QStringLiteral("Board"), QStringLiteral("b"), {}, now.addSecs(-2)));
+            manager.push(new Event(awkward, QStringLiteral("a"), awkward, now.addSecs(-3)));
+            manager.push(new Event(awkward, QStringLiteral("b"), awkward, now.addSecs(-2)));
         }
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::Append));
-            file.write("\n[events]\n3\\category=Board\n3\\na");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        // The block an append of c writes, as the settings class would quote
+        // it in the old form: a cut inside it leaves a quote open.
+        const QByteArray block = settingsClassWrote
+            ? QByteArray("\n[events]\n3\\category=\" a;b,c=d \"\n3\\name=c\n3\\timestamp=\"@DateTime(,;)\"\n"
+                         "size=3\n")
+            : EventFile::encodeEntry(3, {awkward, QStringLiteral("c"), awkward, now.addSecs(-1)})
+                + "size=3\n";
+
+        const EventFile::Record d {awkward, QStringLiteral("d"), awkward, now};
+
+        for (int cut = 0; cut < block.size(); ++cut) {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(before + "\n\n[events]\n" + block.left(cut));
+            // An earlier version appended after such a cut without looking.
+            if (settingsClassWrote)
+                file.write("\n[events]\n" + EventFile::encodeEntry(3, d) + "size=3\n");
+            file.close();
+            // Only the last line break missing: c is whole.
+            QStringList expected {"a", "b"};
+            if (!settingsClassWrote && cut == block.size() - 1)
+                expected << "c";
+            if (!settingsClassWrote) {
+                EventManager restarted(*m_config, path);
+                QCOMPARE(names(restarted.events()), expected);
+                restarted.push(new Event(d.category, d.name, d.description, d.timestamp));
+                QVERIFY(restarted.waitForFile());
+            }
+            expected << "d";
+            EventManager again(*m_config, path);
+            QVERIFY2(names(again.events()) == expected, qPrintable(QString::number(cut)));
+            QCOMPARE(again.events().last()->description(), awkward);
+            QCOMPARE(again.events().last()->category(), awkward);
+            QCOMPARE(again.events().last()->timestamp(), now);
+            // The repaired file reads the same to the settings class.
+            QVERIFY(again.waitForFile());
+            QCOMPARE(QSettings(current(path), QSettings::IniFormat).beginReadArray(QStringLiteral("events")),
+                     expected.size());
         }
-        EventManager restarted(*m_config, path);
-        QCOMPARE(names(restarted.events()), (QStringList {"a", "b"}));
-        restarted.push(
-            new Event(QStringLiteral("General"), QStringLiteral("c"), QStringLiteral("x\ny"), now));
-        EventManager again(*m_config, path);
-        QCOMPARE(names(again.events()), (QStringList {"a", "b", "c"}));
-        QCOMPARE(again.events().last()->description(), QStringLiteral("x\ny"));
-        QCOMPARE(again.events().last()->timestamp(), now);
+
+        // A file whose last line break a hand edit left out is whole.
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(before.trimmed());
+        file.close();
+        QCOMPARE(names(EventManager(*m_config, path).events()), (QStringList {"a", "b"}));
     }
 
     // Appends alone would grow the file without end: past twice the cap it is
@@ -476,6 +566,63 @@ private Q_SLOTS:
         QCOMPARE(restarted.events().size(), 1000);
         QCOMPARE(restarted.events().first()->name(), QStringLiteral("e1500"));
         QCOMPARE(restarted.events().last()->name(), QStringLiteral("e2499"));
+    }
+
+    // A file that takes no appends (a full card): told once, not per event;
+    // the events stay on the page, and reach the file whole once it takes
+    // writes again.
+    void failedAppendsToldOnceThenRecovered()
+    {
+        const QString path = newPath();
+        QVERIFY(QDir().mkpath(path)); // refuses every append
+        EventManager manager(*m_config, path);
+        const QDateTime now = QDateTime::currentDateTime();
+        {
+            LogCount told(QStringLiteral("[EventFile] ERROR: Cannot add to the event log : ") + path);
+            for (int i = 0; i < 3; ++i)
+                manager.push(
+                    new Event(QStringLiteral("Board"), QStringLiteral("e%1").arg(i), {}, now.addSecs(i)));
+            QCOMPARE(told.count(), 1);
+        }
+        QTRY_VERIFY(!manager.fileError().isEmpty());
+        QCOMPARE(visibleNames(manager), (QStringList {"e2", "e1", "e0"}));
+        QVERIFY(!manager.waitForFile());
+
+        QVERIFY(QDir(path).removeRecursively());
+        manager.push(new Event(QStringLiteral("Board"), QStringLiteral("e3"), {}, now.addSecs(3)));
+        QVERIFY(manager.waitForFile());
+        QTRY_VERIFY(manager.fileError().isEmpty());
+        QCOMPARE(names(EventManager(*m_config, path).events()), (QStringList {"e0", "e1", "e2", "e3"}));
+    }
+
+    // A folder that takes no new file (read-only, or a name too long for a
+    // temporary beside it) while the file still takes appends: no rewrite can
+    // compact it, and it stops growing at a bound instead of filling the card.
+    // Told once; a clear that cannot reach the file says so.
+    void fileThatCannotBeCompactedStopsGrowing()
+    {
+        const QString path = m_dir.filePath(QString(240, QLatin1Char('e')) + QStringLiteral(".ini"));
+        EventManager manager(*m_config, path);
+        const QDateTime base = QDateTime::currentDateTime().addSecs(-5000);
+        {
+            LogCount told(QStringLiteral("[EventFile] ERROR: Cannot rewrite the event log"));
+            for (int i = 0; i < 4200; ++i)
+                manager.push(
+                    new Event(QStringLiteral("Board"), QStringLiteral("e%1").arg(i), {}, base.addSecs(i)));
+            QVERIFY(!manager.waitForFile());
+            QCOMPARE(told.count(), 1);
+        }
+        processDeferredDeletes();
+        const int declared
+            = QSettings(current(path), QSettings::IniFormat).beginReadArray(QStringLiteral("events"));
+        QCOMPARE(declared, 4000);
+        QTRY_VERIFY(!manager.fileError().isEmpty());
+        QCOMPARE(manager.events().last()->name(), QStringLiteral("e4199"));
+
+        QTest::ignoreMessage(
+            QtCriticalMsg,
+            qPrintable(QStringLiteral("[EventManager] ERROR: Could not clear the saved events : ") + path));
+        QVERIFY(!manager.clear());
     }
 
     // Aged entries are dropped by a background rewrite at start.

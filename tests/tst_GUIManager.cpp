@@ -106,6 +106,7 @@ private Q_SLOTS:
         QVERIFY(QCoreApplication::translate("GUIManager", "Initializing") != QStringLiteral("Initializing"));
 
         // The file holds the choice for the next start.
+        m.waitForFiles();
         Config reread(QStringLiteral("gui.conf"), tallyport::defaultSettings());
         QCOMPARE(reread.get(QStringLiteral("gui/locale")).toString(), QStringLiteral("el_GR"));
         m.setLanguage(QStringLiteral("en_IE"));
@@ -196,6 +197,7 @@ private Q_SLOTS:
 
         // A shorter id leaves nothing of the longer one behind, and no line end.
         m.saveDeviceIdRequest(QStringLiteral("C1"));
+        m.waitForFiles();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(errors.count(), 0);
         QFile file(h.deviceIdPath());
@@ -224,7 +226,7 @@ private Q_SLOTS:
         m.setDeviceId(QStringLiteral("C77"));
         QSignalSpy finished(m.diagnostics(), &Diagnostics::saveReportFinished);
         m.diagnostics()->saveReport();
-        QCOMPARE(finished.count(), 1);
+        QTRY_COMPARE(finished.count(), 1);
         QVERIFY(finished.at(0).at(0).toBool());
         QFile report(finished.at(0).at(1).toString().section(QLatin1Char('\n'), 1));
         QVERIFY(report.open(QIODevice::ReadOnly));
@@ -241,7 +243,7 @@ private Q_SLOTS:
         QSignalSpy errors(&m, &GUIManager::errorOccured);
 
         m.saveDeviceIdRequest(QStringLiteral("K87654321"));
-        QCOMPARE(errors.count(), 1);
+        QTRY_COMPARE(errors.count(), 1);
         QVERIFY(!errors.first().first().toString().isEmpty());
         QCOMPARE(m.deviceId(), QStringLiteral("K87654321"));
         QVERIFY(h.log().contains(QStringLiteral("[GUIManager] ERROR: Could not save device S/N to file : ")

@@ -1,18 +1,14 @@
 #include "Config.h"
 
-#include "IniReader.h"
+#include "IniFile.h"
 #include "Logger.h"
-#include "StaleFiles.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonValue>
-#include <QSaveFile>
-#include <QSettings>
-#include <QTemporaryFile>
-#include <QUuid>
 
 #include <climits>
 #include <cmath>
@@ -21,6 +17,8 @@ namespace {
 const QString c_separator = QStringLiteral("------------------------------------------------------------");
 const QString c_mask = QStringLiteral("****");
 const QString c_logPrefix = QStringLiteral("[Config] ");
+// Saves remembered as ours: enough for those queued behind a slow card.
+constexpr int c_ownWritesKept = 8;
 
 // What a value of a key may be. Numbers are whole and within [min, max]; a
 // text (any value, as text) is at most maxLength characters long.
@@ -104,16 +102,12 @@ bool wholeNumber(const QVariant &value, qint64 *result)
 // Whether a value's spelling, moved to a line of its own, still reads as the
 // same value there: one line, its quotes closed, no backslash joining it to
 // the next line (a damaged file can hold a quote that is never closed, which
-// elsewhere would swallow the lines after it); and plain ASCII, since whether
-// other bytes read as UTF-8 or Latin-1 depends on the rest of the file.
+// elsewhere would swallow the lines after it).
 bool readsTheSameAlone(const QByteArray &spelling)
 {
     bool quoted = false;
     for (int i = 0; i < spelling.size(); ++i) {
         char ch = spelling.at(i);
-        if (static_cast<uchar>(ch) >= 0x80) {
-            return false;
-        }
         if (ch == '\\') {
             if (++i == spelling.size()) {
                 return false;
@@ -133,12 +127,14 @@ bool readsTheSameAlone(const QByteArray &spelling)
 Config::Config(const QString &filename, const QVariantMap &defaults, QObject *parent)
     : QObject(parent), m_filename(filename), m_settings(defaults), m_defaults(defaults)
 {
-    // Leftovers of a save cut short by a power loss: one process owns the
-    // file, so at start nothing else can be writing it.
-    StaleFiles::removeTemporaries(m_filename, c_logPrefix);
+    connect(&m_writer, &BackgroundWriter::finished, this, &Config::onSaved);
+    // Leftovers of a save cut short by a power loss.
+    IniFile::removeTemporaries(m_filename, c_logPrefix);
     if (!QFileInfo::exists(m_filename)) {
         qWarning().noquote().nospace() << "[Config] Creating default config file : " << m_filename;
         save();
+        // Watched from the start, so there before the watch begins.
+        m_writer.waitForIdle();
     }
     load();
     connect(&m_watch, &QFileSystemWatcher::fileChanged, this, &Config::onFileChanged);
@@ -274,7 +270,17 @@ Config &Config::fromJson(const QJsonObject &json)
 void Config::onFileChanged(const QString &path)
 {
     Q_UNUSED(path)
-    const QVariantMap changes = takeIn(readFile());
+    QByteArray content;
+    const QVariantMap values = readFile(nullptr, &content);
+    // Our own save landing is no edit; and while a later save of ours waits
+    // for the disk, the file still holds an earlier one whose values are not
+    // to be taken back in.
+    if (m_ownWrites.contains(content)) {
+        watchFile();
+        return;
+    }
+    m_ownWrites.clear();
+    const QVariantMap changes = takeIn(values);
     if (!changes.isEmpty()) {
         emit configFileChanged();
         emit configChanged(changes);
@@ -292,7 +298,7 @@ void Config::onDirectoryChanged(const QString &path)
     }
 }
 
-QVariantMap Config::readFile(QHash<QString, QByteArray> *spelled) const
+QVariantMap Config::readFile(QHash<QString, QByteArray> *spelled, QByteArray *raw) const
 {
     QFile file(m_filename);
     if (!file.exists()) {
@@ -305,11 +311,14 @@ QVariantMap Config::readFile(QHash<QString, QByteArray> *spelled) const
     }
     const QByteArray content = file.readAll();
     file.close();
+    if (raw) {
+        *raw = content;
+    }
 
     // Parsed from the bytes just read, in place: the toolkit's reader would
     // answer from a cache it renews only when size or time stamp change, and
     // no copy of the file (secrets included) is made anywhere else.
-    const IniReader::Result result = IniReader::read(content, spelled != nullptr);
+    const IniFile::Result result = IniFile::read(content, spelled != nullptr);
     if (result.malformed) {
         qWarning().noquote().nospace()
             << "[Config] WARN: Skipped malformed lines of config file : " << m_filename;
@@ -372,33 +381,14 @@ void Config::load()
     }
 }
 
-void Config::save()
-{
-    // Our own write must not come back as an outside edit.
-    m_watch.removePath(m_filename);
-    StaleFiles::clearLock(m_filename, c_logPrefix);
-    if (!writeFile()) {
-        qWarning().noquote().nospace() << "[Config] WARN: Cannot write config file : " << m_filename;
-    }
-    watchFile();
-}
-
-// The settings class, given the file itself, first decodes every value the
-// file holds to merge them, and a damaged stored value can make it ask for all
-// the memory there is. It is given a new, empty file beside the real one
-// instead, with what the file holds as the file's own reader reads it (keys
-// of other programs kept) and our values over that; the result replaces the
-// file in one rename that keeps its permissions.
-//
-// A value we did not change goes back as the file spells it, where that
-// spelling reads the same on a line of its own. The reader gives no value for
+// What the file holds is read once, so that keys of other programs stay and
+// every value we did not change goes back as the file spells it, where that
+// spelling reads the same on a line of its own: the reader gives no value for
 // stored lists, maps and the like (their counts are not to be trusted), and a
-// list another program stored as "a, b" reads as one text: written from what
-// was read, the first would turn into an empty marker and the second into a
-// quoted text, and that program would lose them. Such values pass through the
-// settings class as unique stand-ins, swapped for the file's own spelling
-// afterwards.
-bool Config::writeFile() const
+// list another program stored as "a, b" reads as one text, so written from
+// what was read they would change. The rest is written from our settings; the
+// new text replaces the file in the background.
+void Config::save()
 {
     QHash<QString, QByteArray> spelled;
     QVariantMap values = readFile(&spelled);
@@ -414,40 +404,37 @@ bool Config::writeFile() const
     for (auto it = spelled.begin(); it != spelled.end();) {
         it = readsTheSameAlone(it.value()) ? std::next(it) : spelled.erase(it);
     }
-    const QByteArray stamp = QUuid::createUuid().toRfc4122().toHex();
-    QHash<QByteArray, QByteArray> standIns;
-    for (auto it = spelled.constBegin(); it != spelled.constEnd(); ++it) {
-        const QByteArray standIn = "kept-" + stamp + '-' + QByteArray::number(standIns.size());
-        standIns.insert('=' + standIn + '\n', '=' + it.value() + '\n');
-        values.insert(it.key(), QString::fromLatin1(standIn));
+    const QByteArray content = IniFile::format(values, spelled);
+    m_ownWrites.append(content);
+    while (m_ownWrites.size() > c_ownWritesKept) {
+        m_ownWrites.removeFirst();
     }
-    QTemporaryFile scratch(m_filename + QStringLiteral(".XXXXXX"));
-    if (!scratch.open()) {
-        return false;
+    m_writer.replace(m_filename, content);
+}
+
+void Config::waitForFile()
+{
+    m_writer.waitForIdle();
+    // The result arrives as a queued signal: handle it now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void Config::onSaved(const QString &path, bool ok, const QString &error)
+{
+    Q_UNUSED(path)
+    if (ok && !m_saveError.isEmpty()) {
+        qInfo().noquote().nospace() << "[Config] Config file saved again : " << m_filename;
+    } else if (!ok && m_saveError.isEmpty()) {
+        qCritical().noquote().nospace() << "[Config] ERROR: Cannot save config file : " << m_filename << " ("
+                                        << error << "); it keeps what it held before";
     }
-    scratch.close();
-    {
-        QSettings settings(scratch.fileName(), QSettings::NativeFormat);
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-            settings.setValue(it.key(), it.value());
-        }
-        settings.sync();
-        if (settings.status() != QSettings::NoError) {
-            return false;
-        }
+    const QString saveError = ok ? QString() : error;
+    if (saveError != m_saveError) {
+        m_saveError = saveError;
+        emit saveErrorChanged();
     }
-    // Read back by name: the scratch file's own handle still shows the empty
-    // file that the settings class renamed its result over.
-    QFile written(scratch.fileName());
-    if (!written.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    QByteArray content = written.readAll();
-    for (auto it = standIns.constBegin(); it != standIns.constEnd(); ++it) {
-        content.replace(it.key(), it.value());
-    }
-    QSaveFile file(m_filename);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    // A file replaced by a rename drops out of the watch.
+    watchFile();
 }
 
 void Config::watchFile()

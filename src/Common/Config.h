@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BackgroundWriter.h"
+
+#include <QByteArrayList>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QJsonObject>
@@ -11,8 +14,9 @@
 
 // Every setting of the process: built-in defaults, the configuration file
 // (native INI form) and command-line overrides. Reads give the effective
-// value; writes go to the file at once; edits of the file by other programs
-// are followed and reported.
+// value; writes go to the file at once, on a thread of their own so a slow
+// card never holds up the screens; edits of the file by other programs are
+// followed and reported.
 class Config : public QObject
 {
     Q_OBJECT
@@ -36,18 +40,26 @@ public:
     QJsonObject toJson() const;
     Config &fromJson(const QJsonObject &json);
 
+    // Why the last save did not reach the file (which then keeps what it
+    // held), empty once one did.
+    QString saveError() const { return m_saveError; }
+    // Returns once every save asked for so far is in the file or has failed.
+    void waitForFile();
+
 Q_SIGNALS:
     void configChanged(QVariantMap changes);
     void configFileChanged();
+    void saveErrorChanged();
 
 private Q_SLOTS:
     void onFileChanged(const QString &path);
     void onDirectoryChanged(const QString &path);
+    void onSaved(const QString &path, bool ok, const QString &error);
 
 private:
-    // spelled, if given, receives each value as the file spells it.
-    QVariantMap readFile(QHash<QString, QByteArray> *spelled = nullptr) const;
-    bool writeFile() const;
+    // spelled, if given, receives each value as the file spells it; content
+    // the bytes read.
+    QVariantMap readFile(QHash<QString, QByteArray> *spelled = nullptr, QByteArray *content = nullptr) const;
     QVariantMap takeIn(const QVariantMap &values);
     // False, with a warning, for a value out of the key's range or too long.
     bool accepts(const QString &key, const QVariant &value) const;
@@ -60,4 +72,8 @@ private:
     QVariantMap m_defaults;
     QVariantMap m_overrides;
     QFileSystemWatcher m_watch;
+    BackgroundWriter m_writer;
+    // What our latest saves wrote: the file holding one of them is no edit.
+    QByteArrayList m_ownWrites;
+    QString m_saveError;
 };

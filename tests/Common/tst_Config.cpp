@@ -311,6 +311,7 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toMap(),
                  (QVariantMap {{QStringLiteral("gui/locale"), QStringLiteral("en_US")}}));
+        config.waitForFile();
         const QMap<QString, QString> saved = iniValues(path);
         QCOMPARE(saved.value(QStringLiteral("gui/locale")), QStringLiteral("en_US"));
         QCOMPARE(saved.value(QStringLiteral("log/level")), QStringLiteral("3"));
@@ -318,6 +319,7 @@ private Q_SLOTS:
 
         // A new key is added and saved too.
         config.set(QStringLiteral("extra/name"), 7);
+        config.waitForFile();
         QCOMPARE(iniValues(path).value(QStringLiteral("extra/name")), QStringLiteral("7"));
 
         // The own writes were not taken for outside edits: the next signal is
@@ -377,17 +379,26 @@ private Q_SLOTS:
         QCOMPARE(reread.value(QStringLiteral("log/level")).toString(), QStringLiteral("4"));
     }
 
-    // A file that is not UTF-8 as a whole is read as Latin-1. Once our save
-    // has replaced the one value that made it so, the bytes of another value
-    // must not be left to read as UTF-8 and turn into other characters.
-    void latin1FileReadsTheSameAfterOurSave()
+    // Each value is UTF-8 when its bytes are, else Latin-1: one byte of
+    // another encoding in one value (a hand edit in another editor) must not
+    // turn every other text, the password among them, into other characters,
+    // neither when read nor after our save.
+    void encodingIsDecidedPerValue()
     {
         const QString path = freshPath();
-        writeInPlace(path, "[gui]\nlocale=caf\xe9\n[mqtt]\npassword=\xc3\xa9t\xc3\xa9\n");
+        writeInPlace(path,
+                     "[gui]\nlocale=caf\xe9\n[mqtt]\npassword=\xce\xb1\xce\xb2\xce\xb3 \xc3\xa9t\xc3\xa9\n");
+        const QString password = QStringLiteral("αβγ été");
         Config config(path, tallyport::defaultSettings());
-        const QString password = QString::fromLatin1("\xc3\xa9t\xc3\xa9");
+        QCOMPARE(config.get(QStringLiteral("gui/locale")).toString(), QStringLiteral("café"));
         QCOMPARE(config.get(QStringLiteral("mqtt/password")).toString(), password);
+        config.set(QStringLiteral("gui/showCursor"), false);
+        config.waitForFile();
+        const Config again(path, tallyport::defaultSettings());
+        QCOMPARE(again.get(QStringLiteral("mqtt/password")).toString(), password);
+        QCOMPARE(again.get(QStringLiteral("gui/locale")).toString(), QStringLiteral("café"));
         config.set(QStringLiteral("gui/locale"), QStringLiteral("en_US"));
+        config.waitForFile();
         QCOMPARE(Config(path, tallyport::defaultSettings()).get(QStringLiteral("mqtt/password")).toString(),
                  password);
     }
@@ -418,6 +429,7 @@ private Q_SLOTS:
         config.fromJson(QJsonObject {{QStringLiteral("mqtt"), QJsonObject {{QStringLiteral("port"), 1999}}}});
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toMap().value(QStringLiteral("mqtt/port")).toInt(), 1999);
+        config.waitForFile();
         QCOMPARE(iniValues(path).value(QStringLiteral("mqtt/port")), QStringLiteral("1999"));
         QCOMPARE(config.get(QStringLiteral("mqtt/port")).toInt(), 2001);
 
@@ -455,12 +467,11 @@ private Q_SLOTS:
         Config config(path, tallyport::defaultSettings());
         writeInPlace(path, "; untouched unless something changes\n" + readAll(path));
 
-        QMap<QString, QString> savedAtSignal;
-        connect(&config, &Config::configChanged, this, [&] { savedAtSignal = iniValues(path); });
         QSignalSpy changed(&config, &Config::configChanged);
 
         Config &self = config.fromJson(QJsonDocument::fromJson(json).object());
         QCOMPARE(&self, &config);
+        config.waitForFile();
         if (expected.isEmpty()) {
             QCOMPARE(changed.count(), 0);
             QVERIFY(readAll(path).startsWith("; untouched"));
@@ -470,9 +481,9 @@ private Q_SLOTS:
         }
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toMap(), expected);
+        const QMap<QString, QString> saved = iniValues(path);
         for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
-            // Saved before anyone hears of it.
-            QCOMPARE(savedAtSignal.value(it.key()), it.value().toString());
+            QCOMPARE(saved.value(it.key()), it.value().toString());
             QCOMPARE(config.get(it.key()), it.value());
         }
         QCOMPARE(config.keys().size(), 25);
@@ -509,6 +520,7 @@ private Q_SLOTS:
         QCOMPARE(config.get(QStringLiteral("mqtt/password")), QVariant(value));
 
         config.set(QStringLiteral("gui/locale"), QStringLiteral("en_US"));
+        config.waitForFile();
         Config again(path, tallyport::defaultSettings());
         QCOMPARE(again.get(QStringLiteral("mqtt/password")), QVariant(value));
         QCOMPARE(again.get(QStringLiteral("gui/locale")).toString(), QStringLiteral("en_US"));
@@ -713,6 +725,7 @@ private Q_SLOTS:
                              QRegularExpression(QStringLiteral("Creating default config file")));
         Config config(path, tallyport::defaultSettings());
         config.set(QStringLiteral("log/level"), 3);
+        config.waitForFile();
         const QByteArray good = readAll(path);
         QSignalSpy changed(&config, &Config::configChanged);
         writeInPlace(path, "[sentinel]\nn=1\n" + content);

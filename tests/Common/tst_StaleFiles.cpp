@@ -1,125 +1,56 @@
 #include "Common/Config.h"
-#include "Common/StaleFiles.h"
+#include "Common/IniFile.h"
 #include "Defaults.h"
 #include "EventManager.h"
 #include "Model/Event.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QHostInfo>
-#include <QLockFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
-void writeFile(const QString &path, const QByteArray &content)
+void writeFile(const QString &path, const QByteArray &content, const QDateTime &modified = {})
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(content), content.size());
+    QVERIFY(file.flush());
+    if (modified.isValid())
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
-
-// A process id that surely names no running process: a child that has exited
-// and been reaped.
-qint64 deadPid()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
-// What a process killed in the middle of a save leaves as its lock.
-QByteArray leftLock(const QString &kind)
-{
-    if (kind == QLatin1String("empty"))
-        return {};
-    if (kind == QLatin1String("cut after the pid"))
-        return QByteArray::number(deadPid());
-    return QByteArray::number(deadPid()) + "\ntallyport\n" + QHostInfo::localHostName().toUtf8() + "\n";
-}
-
-// Without the clean-up the toolkit's writer waits 30 s for such a lock to turn
-// stale; a save must take a moment, whatever the machine's load.
-constexpr qint64 c_stallMillis = 15000;
 } // namespace
 
+// What a save cut short by a power loss leaves beside a file, and what the
+// start-up cleanup may remove: our own temporaries alone, never a file a
+// technician or another program keeps beside ours.
 class tst_StaleFiles : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void leftLocksDoNotStallSaves_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("empty") << QStringLiteral("empty");
-        QTest::newRow("cut after the pid") << QStringLiteral("cut after the pid");
-        QTest::newRow("dead owner") << QStringLiteral("dead owner");
-    }
-
-    void leftLocksDoNotStallSaves()
-    {
-        QFETCH(QString, kind);
-        QTemporaryDir dir;
-        const QString configPath = dir.filePath(QStringLiteral("gui.conf"));
-        const QString eventsPath = dir.filePath(QStringLiteral("events.ini"));
-
-        // The first save of the configuration file comes with its creation at start.
-        writeFile(configPath + QStringLiteral(".lock"), leftLock(kind));
-        QElapsedTimer timer;
-        timer.start();
-        Config config(configPath, tallyport::defaultSettings());
-        config.set(QStringLiteral("gui/locale"), QStringLiteral("en_US"));
-        QVERIFY2(timer.elapsed() < c_stallMillis, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(!QFile::exists(configPath + QStringLiteral(".lock")));
-        QCOMPARE(QSettings(configPath, QSettings::IniFormat).value(QStringLiteral("gui/locale")).toString(),
-                 QStringLiteral("en_US"));
-
-        writeFile(eventsPath + QStringLiteral(".lock"), leftLock(kind));
-        timer.restart();
-        EventManager events(config, eventsPath);
-        events.push(new Event(QStringLiteral("Info"), QStringLiteral("Application started"), {},
-                              QDateTime::currentDateTime()));
-        QVERIFY2(timer.elapsed() < c_stallMillis, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(
-            QSettings(eventsPath, QSettings::IniFormat).value(QStringLiteral("events/1/name")).toString(),
-            QStringLiteral("Application started"));
-    }
-
-    // A save in progress in another process keeps its lock.
-    void liveLockIsKept()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("gui.conf"));
-        QLockFile held(path + QStringLiteral(".lock"));
-        QVERIFY(held.tryLock(0));
-        StaleFiles::clearLock(path, QStringLiteral("[Test] "));
-        QVERIFY(QFile::exists(path + QStringLiteral(".lock")));
-        QVERIFY(held.isLocked());
-    }
-
-    // Only the temporaries of the file itself go ("<file>.XXXXXX", and what a
-    // save into one of them leaves); anything else beside it stays.
-    void temporariesRemovedAtStart()
+    void onlyOurOldTemporariesRemovedAtStart()
     {
         QTemporaryDir dir;
         const QString configPath = dir.filePath(QStringLiteral("gui.conf"));
         const QString eventsPath = dir.filePath(QStringLiteral("events.ini"));
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
         const QStringList left
-            = {QStringLiteral("gui.conf.aB3xY9"), QStringLiteral("gui.conf.Q0p2Lm"),
-               QStringLiteral("gui.conf.Q0p2Lm.x7Tq0B"), QStringLiteral("gui.conf.Q0p2Lm.lock"),
-               QStringLiteral("events.ini.Zz81kA")};
-        const QStringList kept = {QStringLiteral("gui.conf.swp"),    QStringLiteral("gui.conf.aB3xY9x"),
-                                  QStringLiteral("gui.conf.aB3-Y9"), QStringLiteral("other.conf.aB3xY9"),
-                                  QStringLiteral("gui.confaB3xY9"),  QStringLiteral("gui.conf.aB3xY9.swp")};
+            = {QStringLiteral("gui.conf.tallyport-aB3xY9"), QStringLiteral("gui.conf.tallyport-000000"),
+               QStringLiteral("events.ini.tallyport-Zz81kA")};
+        const QStringList kept
+            = {// A technician's copies, and what other programs keep beside it.
+               QStringLiteral("gui.conf.backup"), QStringLiteral("gui.conf.131226"),
+               QStringLiteral("gui.conf.aB3xY9"), QStringLiteral("events.ini.Zz81kA"),
+               QStringLiteral("gui.conf.swp"),
+               // Near misses of our own name.
+               QStringLiteral("gui.conf.tallyport-aB3xY9x"), QStringLiteral("gui.conf.tallyport-aB3-Y9"),
+               QStringLiteral("other.conf.tallyport-aB3xY9"), QStringLiteral("gui.conftallyport-aB3xY9")};
         for (const QString &name : left + kept)
-            writeFile(dir.filePath(name), "[gui]\nlocale=en_US\n");
+            writeFile(dir.filePath(name), "[gui]\nlocale=en_US\n", before);
+        // Ours, but younger than this process: another instance is writing it.
+        const QString live = dir.filePath(QStringLiteral("gui.conf.tallyport-Live00"));
+        writeFile(live, "[gui]\n", QDateTime::currentDateTime().addSecs(1));
 
         Config config(configPath, tallyport::defaultSettings());
         EventManager events(config, eventsPath);
@@ -128,6 +59,32 @@ private Q_SLOTS:
             QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
         for (const QString &name : kept)
             QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+        QVERIFY(QFile::exists(live));
+    }
+
+    // Saves that go through and saves that fail leave nothing beside the file.
+    void savesLeaveNoTemporaries()
+    {
+        QTemporaryDir dir;
+        const QString configPath = dir.filePath(QStringLiteral("gui.conf"));
+        {
+            Config config(configPath, tallyport::defaultSettings());
+            EventManager events(config, dir.filePath(QStringLiteral("events.ini")));
+            config.set(QStringLiteral("gui/locale"), QStringLiteral("en_US"));
+            events.push(new Event(QStringLiteral("General"), QStringLiteral("Application started"), {},
+                                  QDateTime::currentDateTime()));
+            config.waitForFile();
+            QVERIFY(events.waitForFile());
+        }
+        // A folder in the file's place: the rename fails.
+        const QString blocked = dir.filePath(QStringLiteral("blocked"));
+        QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
+        QString error;
+        QVERIFY(!IniFile::replace(blocked, "x=1\n", &error));
+        QVERIFY2(error.startsWith(QStringLiteral("cannot rename")), qPrintable(error));
+
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList {QStringLiteral("events.ini"), QStringLiteral("gui.conf")}));
     }
 };
 
