@@ -70,7 +70,10 @@ EventManager::~EventManager() = default;
 
 bool EventManager::waitForFile()
 {
-    return m_file->waitForIdle();
+    const bool written = m_file->waitForIdle();
+    // What the file's writer told meanwhile arrives queued: take it in now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return written;
 }
 
 void EventManager::setFileError(const QString &error)

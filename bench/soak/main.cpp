@@ -16,6 +16,12 @@
 //       SIGKILL at random moments while the configuration file, "events.ini"
 //       and the device-id file are being saved; after each kill the file must
 //       parse, hold the old or the new content, and the process start again.
+//   bench_soak storage  [sync delay ms=200]
+//       the controller's file writes (settings, event appends and compaction,
+//       diagnostics report, device id) on a card whose every sync takes the
+//       delay: the longest the GUI thread went without turning, and the syncs
+//       made on it; then a full card and a read-only one (a small file system
+//       of its own, mounted when the soak runs as root).
 //
 // The process runs with the software Qt Quick renderer on the offscreen
 // platform, so no display is needed. The suite runs each with a few cycles and
@@ -26,6 +32,7 @@
 #include "Defaults.h"
 #include "GUIManager.h"
 #include "Resources.h"
+#include "StorageSoak.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -887,6 +894,10 @@ int soakPowercut(int kills, int startLimitMs)
 int main(int argc, char *argv[])
 {
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
+    if (mode == QLatin1String("storage-writer") && argc > 3) {
+        QGuiApplication app(argc, argv);
+        return storage_soak::child(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (mode == QLatin1String("deviceid-writer") && argc > 2) {
         QGuiApplication app(argc, argv);
         return deviceIdWriter(QString::fromLocal8Bit(argv[2]));
@@ -903,9 +914,11 @@ int main(int argc, char *argv[])
         return soakFlood(number(2, 100000), number(3, 1800), number(4, 10240));
     if (mode == QLatin1String("powercut"))
         return soakPowercut(number(2, 200), number(3, 10000));
+    if (mode == QLatin1String("storage"))
+        return storage_soak::run(number(2, 200));
     std::fprintf(
         stderr,
         "usage: bench_soak broker [cycles] [limit ms] | flood [messages] [mixed seconds] [growth kB] | "
-        "powercut [kills] [start limit ms]\n");
+        "powercut [kills] [start limit ms] | storage [sync delay ms]\n");
     return 2;
 }

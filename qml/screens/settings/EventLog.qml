@@ -89,6 +89,18 @@ Item {
             }
         }
 
+        // The card takes no writes (full, or read-only after errors): what the
+        // list shows may not be there after a restart.
+        Label {
+            objectName: "fileErrorText"
+            visible: eventLogManager.fileError !== ""
+            width: parent.width
+            wrapMode: Text.Wrap
+            color: "#ff8a80"
+            font.pixelSize: 16
+            text: manager.dynTr + qsTr("Events cannot be saved on this device: %1").arg(eventLogManager.fileError)
+        }
+
         Row {
             width: parent.width
             spacing: 10

@@ -108,6 +108,26 @@ Page {
         color: root.Material.background
     }
 
+    // A save the card refused: the technician must know that what was just
+    // chosen will not be there after a restart.
+    footer: Rectangle {
+        objectName: "configSaveError"
+        visible: manager.configSaveError !== ""
+        height: visible ? saveErrorText.implicitHeight + 16 : 0
+        color: "#7f0000"
+
+        Label {
+            id: saveErrorText
+            x: 12
+            y: 8
+            width: parent.width - 24
+            wrapMode: Text.Wrap
+            color: "white"
+            font.pixelSize: 16
+            text: manager.dynTr + qsTr("Settings could not be saved: %1").arg(manager.configSaveError)
+        }
+    }
+
     header: ToolBar {
         id: headerBar
         objectName: "settingsHeader"
