@@ -28,6 +28,7 @@
 // wide limits, so that a regression shows without the machine's load failing it.
 
 #include "Common/Config.h"
+#include "Common/IniFile.h"
 #include "Common/MqttClient.h"
 #include "Defaults.h"
 #include "GUIManager.h"
@@ -621,24 +622,23 @@ QVariantMap readSettings(const QString &path, bool *ok)
 
 struct Leftovers
 {
-    int locks = 0;
     int temporaries = 0;
 };
 
-// What a save cut short leaves beside the file: its lock and "<file>.XXXXXX".
+// What a save cut short leaves beside the file: a temporary of ours.
 Leftovers leftovers(const QString &dir, const QString &name)
 {
     Leftovers found;
-    const QRegularExpression temporary(
-        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(name)));
     for (const QString &entry : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
-        if (entry == name + QStringLiteral(".lock"))
-            ++found.locks;
-        else if (temporary.match(entry).hasMatch())
+        if (IniFile::isTemporaryOf(entry, name))
             ++found.temporaries;
     }
     return found;
 }
+
+// Files a technician or another program keeps beside ours; none may go.
+const QStringList c_foreignSuffixes
+    = {QStringLiteral(".backup"), QStringLiteral(".131226"), QStringLiteral(".aB3xY9")};
 
 // A start slower than this counts as stalled (a stale lock waits 30 s).
 int s_startLimitMs = 10000;
@@ -650,7 +650,7 @@ struct KillCounts
     int wrongContent = 0; // neither the old nor the new content
     int failedStarts = 0;
     int slowStarts = 0; // over the limit: something stalled the start
-    int locksLeft = 0; // found after a kill
+    int foreignLost = 0; // files beside it that were not ours, gone after a start
     int temporariesLeft = 0; // found after a kill
     int temporariesKept = 0; // still there once the process had started again
     Figures startMs;
@@ -658,7 +658,8 @@ struct KillCounts
     {
         return QStringLiteral(
                    "powercut: %1: %2 kills, %3 corrupt or empty, %4 neither old nor new, %5 failed starts, "
-                   "%6 starts over %11 ms; left by kills: %7 locks, %8 temporaries (%9 still there after the "
+                   "%6 starts over %11 ms; %7 files not ours lost; left by kills: %8 temporaries (%9 still "
+                   "there after the "
                    "next start); "
                    "start ms %10")
             .arg(file)
@@ -667,22 +668,30 @@ struct KillCounts
             .arg(wrongContent)
             .arg(failedStarts)
             .arg(slowStarts)
-            .arg(locksLeft)
+            .arg(foreignLost)
             .arg(temporariesLeft)
             .arg(temporariesKept)
             .arg(startMs.summary())
             .arg(s_startLimitMs);
     }
-    bool clean() const { return corrupt + wrongContent + failedStarts + slowStarts + temporariesKept == 0; }
+    bool clean() const
+    {
+        return corrupt + wrongContent + failedStarts + slowStarts + temporariesKept + foreignLost == 0;
+    }
     void countLeft(const QString &file)
     {
-        const Leftovers found = leftovers(QFileInfo(file).absolutePath(), QFileInfo(file).fileName());
-        locksLeft += found.locks;
-        temporariesLeft += found.temporaries;
+        temporariesLeft += leftovers(QFileInfo(file).absolutePath(), QFileInfo(file).fileName()).temporaries;
+        for (const QString &suffix : c_foreignSuffixes) {
+            QFile foreign(file + suffix);
+            if (!foreign.exists() && foreign.open(QIODevice::WriteOnly))
+                foreign.write("kept by someone else\n");
+        }
     }
     void countKept(const QString &file)
     {
         temporariesKept += leftovers(QFileInfo(file).absolutePath(), QFileInfo(file).fileName()).temporaries;
+        for (const QString &suffix : c_foreignSuffixes)
+            foreignLost += !QFile::exists(file + suffix);
     }
 };
 
@@ -828,6 +837,7 @@ KillCounts powercutDeviceId(int kills)
     initial.write("K00000000");
     initial.close();
     QSet<QString> saved {QStringLiteral("K00000000")};
+    counts.countLeft(file); // puts the files of others beside it
     for (int k = 0; k < kills; ++k) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
