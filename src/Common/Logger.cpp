@@ -167,7 +167,7 @@ QString maskedPlainUrls(const QString &text)
         const int lineEnd = text.indexOf(QLatin1Char('\n'), from);
         if (lineEnd >= 0 && lineEnd < end)
             end = lineEnd;
-        const int at = end > from ? text.lastIndexOf(QLatin1Char('@'), end - 1) : -1;
+        const int at = end > from ? text.midRef(from, end - from).lastIndexOf(QLatin1Char('@')) + from : from;
         if (at <= from)
             continue;
         out += text.midRef(done, from - done) + c_mask;
@@ -183,6 +183,8 @@ QString maskedPlainUrls(const QString &text)
 // that does not decode (cut short, damaged) is masked as it stands.
 QString maskedTokenUrls(const QString &token)
 {
+    if (!token.contains(QLatin1String("://")) && !token.contains(QLatin1Char('\\')))
+        return token;
     const bool closed = token.size() > 1 && token.endsWith(QLatin1Char('"'));
     const QJsonDocument document
         = closed ? QJsonDocument::fromJson('[' + token.toUtf8() + ']') : QJsonDocument();

@@ -781,7 +781,9 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("Creating default config file")));
         Config config(path, tallyport::defaultSettings());
-        config.addOverrides({{QStringLiteral("mqtt/password"), QStringLiteral("s3cret")}});
+        config.addOverrides(
+            {{QStringLiteral("mqtt/password"), QStringLiteral("s3cret")},
+             {QStringLiteral("gui/screenSaverImg"), QStringLiteral("http://u:s3cret x@host/x.png")}});
 
         QStringList lines;
         {
@@ -799,6 +801,7 @@ private Q_SLOTS:
         QCOMPARE(lines.at(2), separator);
         QCOMPARE(lines.at(28), separator);
         QCOMPARE(lines.at(3), QStringLiteral("[Config]  gui/animSwitchSec    : 0"));
+        QCOMPARE(lines.at(8), QStringLiteral("[Config]  gui/screenSaverImg   : http://****@host/x.png"));
         QCOMPARE(lines.at(9), QStringLiteral("[Config]  gui/settingsPin      : ****"));
         QCOMPARE(lines.at(12), QStringLiteral("[Config]  gui/shutdownDelaySec : 60"));
         QCOMPARE(lines.at(19), QStringLiteral("[Config]  mqtt/password        : ****"));
