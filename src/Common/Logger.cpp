@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QRegularExpression>
 #include <QString>
 
 #include <cstdio>
@@ -143,10 +142,38 @@ QString tokenText(const QString &token)
     return document.array().at(0).toString();
 }
 
-const QRegularExpression &urlScheme()
+// Where a URL scheme and its "://" are, as [start, end): the scheme is a
+// letter followed by letters, digits, "+", "." or "-".
+struct Scheme
 {
-    static const QRegularExpression scheme(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://"));
-    return scheme;
+    int start = -1;
+    int end = -1;
+    bool found() const { return start >= 0; }
+};
+
+// The first scheme at or after from. A plain scan: a regular expression costs
+// a match object per URL, and a hostile payload holds hundreds.
+Scheme findScheme(const QString &text, int from)
+{
+    const auto letter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    const auto schemeChar = [&letter](QChar c) {
+        return letter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
+            || c == QLatin1Char('.') || c == QLatin1Char('-');
+    };
+    for (int k = text.indexOf(QLatin1String("://"), from); k >= 0;
+         k = text.indexOf(QLatin1String("://"), k + 1)) {
+        int start = k;
+        while (start > from && schemeChar(text.at(start - 1)))
+            --start;
+        while (start < k && !letter(text.at(start)))
+            ++start;
+        if (start < k)
+            return {start, k + 3};
+    }
+    return {};
 }
 
 // The user information of every URL in a text that is not JSON (or a JSON
@@ -158,12 +185,11 @@ QString maskedPlainUrls(const QString &text)
 {
     QString out;
     int done = 0;
-    QRegularExpressionMatchIterator it = urlScheme().globalMatch(text);
-    QRegularExpressionMatch next = it.hasNext() ? it.next() : QRegularExpressionMatch();
-    while (next.hasMatch()) {
-        const int from = next.capturedEnd();
-        next = it.hasNext() ? it.next() : QRegularExpressionMatch();
-        int end = next.hasMatch() ? next.capturedStart() : text.size();
+    Scheme next = findScheme(text, 0);
+    while (next.found()) {
+        const int from = next.end;
+        next = findScheme(text, from);
+        int end = next.found() ? next.start : text.size();
         const int lineEnd = text.indexOf(QLatin1Char('\n'), from);
         if (lineEnd >= 0 && lineEnd < end)
             end = lineEnd;
@@ -216,18 +242,17 @@ QString maskedUrls(const QString &text)
     QString out;
     out.reserve(text.size());
     int i = 0;
-    QRegularExpressionMatch url = urlScheme().match(text);
+    Scheme url = findScheme(text, 0);
     while (i < text.size()) {
         const int quote = text.indexOf(QLatin1Char('"'), i);
-        if (url.hasMatch() && url.capturedStart() < i)
-            url = urlScheme().match(text, i);
+        if (url.found() && url.start < i)
+            url = findScheme(text, i);
         const int tokenEnd = quote < 0 ? -1 : stringEnd(text, quote);
         // A quote that does not end a JSON string (nothing of JSON follows it)
         // is the password's own: the URL is masked as plain text.
-        const bool bareQuote
-            = url.hasMatch() && url.capturedStart() < tokenEnd && !endsJsonString(text, tokenEnd);
-        if (url.hasMatch() && (quote < 0 || url.capturedStart() < quote || bareQuote)) {
-            int end = text.indexOf(QLatin1Char('\n'), url.capturedEnd());
+        const bool bareQuote = url.found() && url.start < tokenEnd && !endsJsonString(text, tokenEnd);
+        if (url.found() && (quote < 0 || url.start < quote || bareQuote)) {
+            int end = text.indexOf(QLatin1Char('\n'), url.end);
             if (end < 0)
                 end = text.size();
             out += maskedPlainUrls(text.mid(i, end - i));
