@@ -712,7 +712,9 @@ void GUIManager::publishStatus()
 
 void GUIManager::publishConfig()
 {
-    publish(m_config.toJson(), QStringLiteral("/config"));
+    // Every client of the broker, and of any broker bridged to it, reads this:
+    // the PIN and the passwords go out masked.
+    publish(m_config.toMaskedJson(), QStringLiteral("/config"));
 }
 
 void GUIManager::onMqttConnected()
@@ -755,7 +757,21 @@ void GUIManager::processMqttMessage(const QByteArray &data, const QByteArray &to
     else if (topic.contains("/config/get"))
         publishConfig();
     else if (topic.contains("/config/set"))
-        m_config.fromJson(document.object());
+        applyRemoteConfig(document.object());
+}
+
+void GUIManager::applyRemoteConfig(const QJsonObject &json)
+{
+    // A change is answered by the publication that ends its handling; a set
+    // that changed nothing (refused, or equal to what holds) is answered too,
+    // so that the sender sees what holds without reading the device's log.
+    bool answered = false;
+    const QMetaObject::Connection answer
+        = connect(&m_config, &Config::configChanged, this, [&answered] { answered = true; });
+    m_config.fromJson(json);
+    disconnect(answer);
+    if (!answered)
+        publishConfig();
 }
 
 // ---------------------------------------------------------------------------

@@ -173,6 +173,7 @@ private:
     void onMqttError(const QString &error);
     void onMqttReceived(const QByteArray &data, const QByteArray &topic);
     void processMqttMessage(const QByteArray &data, const QByteArray &topic);
+    void applyRemoteConfig(const QJsonObject &json);
     void onConfigChanged(const QVariantMap &changes);
     void onConfigFileChanged();
     void onMaintenanceBarcodeScanned(const QJsonObject &data);

@@ -1,6 +1,7 @@
 #include "ControllerHarness.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(info, QByteArray("{\n    \"version\": \"1.0.21-1-g4a2310e\"\n}\n"));
         QCOMPARE(object(live(peer, c_status).first()),
                  QJsonObject({{QStringLiteral("technician"), false}, {QStringLiteral("service"), true}}));
-        QCOMPARE(object(live(peer, c_config).first()), h->config().toJson());
+        QCOMPARE(object(live(peer, c_config).first()), h->config().toMaskedJson());
         QVERIFY(h->log().contains(QStringLiteral("[GUIManager] Connected to MQTT broker")));
         QCOMPARE(h->manager().message(), QStringLiteral("Connected"));
 
@@ -84,48 +85,89 @@ private Q_SLOTS:
                  QJsonObject({{QStringLiteral("technician"), true}, {QStringLiteral("service"), true}}));
         h.send(QStringLiteral("vorn/ui/config/get"), QByteArray());
         QCOMPARE(live(h.peer(), c_config).size(), 1);
-        QCOMPARE(object(live(h.peer(), c_config).first()), h.config().toJson());
+        QCOMPARE(object(live(h.peer(), c_config).first()), h.config().toMaskedJson());
         QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Message received : vorn/ui/config/get")));
     }
 
-    void configSetChangingNothingIsNotAnswered()
+    // Whatever a set did (nothing, refused, not even JSON), the sender hears
+    // what holds now; a set that changes keys is answered once, by the
+    // publication that ends the change.
+    void everyConfigSetIsAnswered()
     {
         ControllerHarness h(m_broker);
         QVERIFY(h.waitConnected());
-        h.peer().clear();
-        h.send(QStringLiteral("vorn/ui/config/set"),
-               QByteArray("{\"gui\": {\"displayOffMin\": 3, \"noSuchKey\": 1}}"));
-        h.send(QStringLiteral("vorn/ui/config/set"), QByteArray("[1, 2]"));
-        h.send(QStringLiteral("vorn/ui/config/set"), QByteArray("garbage"));
-        // Refused values are no change either: never answered as if applied.
-        h.send(QStringLiteral("vorn/ui/config/set"),
-               QByteArray("{\"gui\": {\"shutdownDelaySec\": -60, \"screenSaverBg\": \"")
-                   + QByteArray(1 << 20, 'b') + "\"}, \"mqtt\": {\"port\": 0}}");
-        QCOMPARE(live(h.peer(), c_config).size(), 0);
+        // A file the service could write, beside leftovers a start-up cleanup
+        // would remove if the device id pointed there.
+        QVERIFY(QDir().mkpath(h.path(QStringLiteral("other"))));
+        const QString target = h.path(QStringLiteral("other/data.txt"));
+        for (const QString &name : {target + QStringLiteral(".backup"), target + QStringLiteral(".131226")}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString deviceIdFile = h.config().get(QStringLiteral("gui/deviceId")).toString();
+
+        const QList<QByteArray> sets {
+            "{\"gui\": {\"displayOffMin\": 3, \"noSuchKey\": 1}}",
+            "[1, 2]",
+            "garbage",
+            // Refused values are no change either: never answered as if applied.
+            QByteArray("{\"gui\": {\"shutdownDelaySec\": -60, \"screenSaverBg\": \"")
+                + QByteArray(1 << 20, 'b') + "\"}, \"mqtt\": {\"port\": 0}}",
+            "{\"gui\": {\"deviceId\": \"" + target.toUtf8() + "\"}}",
+            "{\"gui\": {\"settingsPin\": \"****\", \"displayOffMin\": 5}}",
+        };
+        for (const QByteArray &set : sets) {
+            h.peer().clear();
+            h.send(QStringLiteral("vorn/ui/config/set"), set);
+            QCOMPARE(live(h.peer(), c_config).size(), 1);
+            QCOMPARE(object(live(h.peer(), c_config).first()), h.config().toMaskedJson());
+        }
         QCOMPARE(h.manager().shutdownDelaySec(), 60);
-        QCOMPARE(h.log().count(QStringLiteral("[Config] WARN: Refusing ")), 3);
+        QCOMPARE(h.manager().displayOffMin(), 5);
+        QCOMPARE(h.config().get(QStringLiteral("gui/settingsPin")).toString(), QStringLiteral("4826"));
+        QCOMPARE(h.log().count(QStringLiteral("[Config] WARN: Refusing ")), 4);
+        QVERIFY(h.log().contains(QStringLiteral("[Config] WARN: Refusing gui/deviceId over the broker : ")));
         QVERIFY(QFileInfo(QStringLiteral("gui.conf")).size() < 4096);
+
+        // Nothing was written where the set pointed, nothing beside it removed,
+        // and the next start still uses the device's own file.
+        QCOMPARE(h.config().get(QStringLiteral("gui/deviceId")).toString(), deviceIdFile);
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QFileInfo::exists(target + QStringLiteral(".backup")));
+        QVERIFY(QFileInfo::exists(target + QStringLiteral(".131226")));
+        Config reread(QStringLiteral("gui.conf"), tallyport::defaultSettings());
+        QCOMPARE(reread.get(QStringLiteral("gui/deviceId")).toString(), deviceIdFile);
     }
 
-    // At debug level every payload is dumped; no secret may be among them.
+    // At debug level every payload is dumped, and every client of the broker
+    // reads what the program publishes: no secret may be among either, however
+    // it is spelled (blanks, quotes and backslashes end no mask early).
     void noSecretAtDebugLevel()
     {
-        const QString mqttPassword = QStringLiteral("Mq77S3cret");
+        const QString mqttPassword = QStringLiteral("Mq 7\"S3\\cret");
         const QString pin = QStringLiteral("739164");
         const QString newPin = QStringLiteral("582046");
-        const QString obuPassword = QStringLiteral("0buS3cret");
+        const QString obuPassword = QStringLiteral("0bu \"S3\\cret");
+        const QString obcPassword = QStringLiteral("Obc PwFFF666");
+        const auto json = [](const QString &text) {
+            const QByteArray array = QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact);
+            return array.mid(1, array.size() - 2);
+        };
         ControllerHarness h(m_broker,
                             {{QStringLiteral("mqtt/username"), QStringLiteral("ui")},
                              {QStringLiteral("mqtt/password"), mqttPassword},
-                             {QStringLiteral("gui/settingsPin"), pin}});
+                             {QStringLiteral("gui/settingsPin"), pin},
+                             {QStringLiteral("log/level"), 4}});
         QVERIFY(h.waitConnected());
         h.send(QStringLiteral("vorn/ui/config/get"), QByteArray());
         h.send(QStringLiteral("vorn/ui/config/set"),
                "{\"gui\": {\"settingsPin\": \"" + newPin.toUtf8() + "\", \"screenSaverBg\": \"navy\"}}");
+        // Refused, and answered all the same.
+        h.send(QStringLiteral("vorn/ui/config/set"), "{\"gui\": {\"displayOffMin\": -1}}");
         h.send(QStringLiteral("vorn/blm/config"),
                "{\"blm\": {\"obu_host\": \"10.0.0.5\", \"obu_port\": \"1883\", \"obu_username\": "
-               "\"obu\", \"obu_password\": \""
-                   + obuPassword.toUtf8() + "\"}, \"validator\": {\"passbackTime\": \"30\"}}");
+               "\"obu\", \"obu_password\": "
+                   + json(obuPassword) + "}, \"validator\": {\"passbackTime\": \"30\"}}");
         QObject *validator = h.manager()
                                  .engine()
                                  .rootContext()
@@ -134,20 +176,43 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(validator, "saveConfig"));
         QVERIFY(h.peer().waitFor(QStringLiteral("vorn/blm/config/set")));
         h.manager().settingsLoginRequest(newPin);
-        h.send(QStringLiteral("vorn/blm/barcode/maintenance/scanned"),
-               "{\"validator\": {\"obc\": \"mqtt://obu:" + obuPassword.toUtf8() + "@10.0.0.6:1883\"}}");
+        for (const QString &url :
+             {QStringLiteral("mqtt://obu:%1@10.0.0.6:1883"), QStringLiteral("mqtt://obu:%1@[broken")}) {
+            h.send(QStringLiteral("vorn/blm/barcode/maintenance/scanned"),
+                   "{\"validator\": {\"obc\": " + json(url.arg(obcPassword)) + "}}");
+        }
         h.sync();
 
         // The secrets did go over the wire, and the dumps were written.
-        QVERIFY(h.peer().payloads(c_config).last().contains(newPin.toUtf8()));
+        QCOMPARE(h.config().get(QStringLiteral("gui/settingsPin")).toString(), newPin);
         QVERIFY(h.log().contains(QStringLiteral("[MqttClient] Publishing to topic 'vorn/ui/config'")));
         QVERIFY(h.log().contains(QStringLiteral("[MqttClient] Received on topic: vorn/ui/config/set")));
         QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Config changed : ")));
         QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Data : ")));
+        QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Applying Validator configuration")));
+        QVERIFY(h.log().contains(
+            QStringLiteral("[GUIManager] WARN: OBC URL is not valid : mqtt://****@[broken")));
+        QStringList secrets {mqttPassword, pin, newPin, obuPassword, obcPassword};
+        for (const QString &secret : QStringList(secrets)) {
+            // Any piece long enough to tell, as written or as JSON escapes it.
+            secrets << secret.left(5) << secret.right(5) << QString::fromUtf8(json(secret));
+        }
         for (const QString &line : h.log().lines()) {
-            for (const QString &secret : {mqttPassword, pin, newPin, obuPassword})
+            for (const QString &secret : qAsConst(secrets))
                 QVERIFY2(!line.contains(secret), qPrintable(line));
         }
+        int published = 0;
+        for (const auto &message : h.peer().messages()) {
+            // What the program publishes, not the requests it was sent.
+            if (!message.topic.startsWith(QLatin1String("vorn/ui/"))
+                || message.topic.endsWith(QLatin1String("/get"))
+                || message.topic.endsWith(QLatin1String("/set")))
+                continue;
+            ++published;
+            for (const QString &secret : qAsConst(secrets))
+                QVERIFY2(!QString::fromUtf8(message.payload).contains(secret), message.payload.constData());
+        }
+        QVERIFY(published > 0);
     }
 
     // The request topics are subscribed before the presence goes out, so a

@@ -74,6 +74,22 @@ const QHash<QString, Limit> &limits()
     return table;
 }
 
+// Why a broker client may not give a key this value; empty when it may. A
+// file path is the device's own business (the device id is written to its
+// path, and the start-up cleanup deletes files beside it): the configuration
+// file and the command line set those. Keys this program does not know may be
+// another program's, paths for all we can tell.
+QString remoteRefusal(const QString &key, const QVariant &value)
+{
+    if (!limits().contains(key))
+        return QStringLiteral("not a setting of this program");
+    if (key == QLatin1String("gui/deviceId"))
+        return QStringLiteral("a file path, set only in the configuration file or on the command line");
+    if (key == QLatin1String("gui/screenSaverImg") && !value.toString().startsWith(QLatin1String("qrc:/")))
+        return QStringLiteral("only an image built into the program (qrc:/...) may be set over the broker");
+    return {};
+}
+
 // A whole number, as the readers will see it. A fraction is refused whatever
 // its source: saved, it would come back from the file as a text no reader
 // takes for a number.
@@ -203,6 +219,7 @@ void Config::print() const
         if (manager::Logger::isSecret(key) && !value.isEmpty()) {
             value = c_mask;
         }
+        value = manager::Logger::masked(value);
         qInfo().noquote().nospace()
             << QStringLiteral("[Config]  %1 : %2").arg(key.leftJustified(width), value);
     }
@@ -223,6 +240,25 @@ QJsonObject Config::toJson() const
         result.insert(parts.at(0), section);
     }
     return result;
+}
+
+QJsonObject Config::toMaskedJson() const
+{
+    QJsonObject result = toJson();
+    for (auto it = m_settings.constBegin(); it != m_settings.constEnd(); ++it) {
+        const QStringList parts = it.key().split(QLatin1Char('/'));
+        if (parts.size() < 2 || !manager::Logger::isSecret(it.key()) || it.value().toString().isEmpty())
+            continue;
+        QJsonObject section = result.value(parts.at(0)).toObject();
+        section.insert(parts.at(1), c_mask);
+        result.insert(parts.at(0), section);
+    }
+    return result;
+}
+
+QString Config::secretPlaceholder()
+{
+    return c_mask;
 }
 
 Config &Config::fromJson(const QJsonObject &json)
@@ -254,7 +290,25 @@ Config &Config::fromJson(const QJsonObject &json)
         }
     }
     for (auto it = flat.constBegin(); it != flat.constEnd(); ++it) {
-        if (m_settings.value(it.key()) == it.value() || !accepts(it.key(), it.value())) {
+        // What was read from the published configuration and sent back as it
+        // was changes nothing, the masked secrets included.
+        if (m_settings.value(it.key()) == it.value()
+            || (manager::Logger::isSecret(it.key()) && it.value().userType() == QMetaType::QString
+                && it.value().toString() == c_mask)) {
+            continue;
+        }
+        const QString refusal = remoteRefusal(it.key(), it.value());
+        if (!refusal.isEmpty()) {
+            QString kept = get(it.key()).toString();
+            if (manager::Logger::isSecret(it.key()) && !kept.isEmpty()) {
+                kept = c_mask;
+            }
+            qWarning().noquote().nospace()
+                << "[Config] WARN: Refusing " << manager::Logger::payload(it.key())
+                << " over the broker : " << refusal << " (keeping " << manager::Logger::payload(kept) << ")";
+            continue;
+        }
+        if (!accepts(it.key(), it.value())) {
             continue;
         }
         m_settings.insert(it.key(), it.value());

@@ -38,7 +38,14 @@ public:
     void print() const;
 
     QJsonObject toJson() const;
+    // toJson with every secret that is not empty shown as secretPlaceholder():
+    // what the broker's clients may read.
+    QJsonObject toMaskedJson() const;
+    // Applies a configuration sent over the broker. Only keys a remote client
+    // may change are taken (no file paths, nothing this program does not
+    // know); a secret given as the placeholder stays as it is.
     Config &fromJson(const QJsonObject &json);
+    static QString secretPlaceholder();
 
     // Why the last save did not reach the file (which then keeps what it
     // held), empty once one did.

@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QRegularExpression>
 #include <QString>
 
 #include <cstdio>
@@ -28,11 +27,14 @@ const QString c_mask = QStringLiteral("****");
 
 // Characters that would end a line, move the cursor or recolour a terminal in
 // a log viewer: the C0 and C1 controls, DEL and the Unicode line and paragraph
-// separators.
+// separators. Also the bidirectional marks, embeddings, overrides and
+// isolates: a value holding one makes the rest of its line read in another
+// order in a viewer that honours them.
 bool needsEscape(QChar c)
 {
     const ushort u = c.unicode();
-    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029 || u == 0x200e || u == 0x200f
+        || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) || u == 0x061c;
 }
 
 // Every message stays one line: whatever a remote value holds, it cannot start
@@ -140,6 +142,133 @@ QString tokenText(const QString &token)
     return document.array().at(0).toString();
 }
 
+// Where a URL scheme and its "://" are, as [start, end): the scheme is a
+// letter followed by letters, digits, "+", "." or "-".
+struct Scheme
+{
+    int start = -1;
+    int end = -1;
+    bool found() const { return start >= 0; }
+};
+
+// The first scheme at or after from. A plain scan: a regular expression costs
+// a match object per URL, and a hostile payload holds hundreds.
+Scheme findScheme(const QString &text, int from)
+{
+    const auto letter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    const auto schemeChar = [&letter](QChar c) {
+        return letter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
+            || c == QLatin1Char('.') || c == QLatin1Char('-');
+    };
+    for (int k = text.indexOf(QLatin1String("://"), from); k >= 0;
+         k = text.indexOf(QLatin1String("://"), k + 1)) {
+        int start = k;
+        while (start > from && schemeChar(text.at(start - 1)))
+            --start;
+        while (start < k && !letter(text.at(start)))
+            ++start;
+        if (start < k)
+            return {start, k + 3};
+    }
+    return {};
+}
+
+// The user information of every URL in a text that is not JSON (or a JSON
+// string, decoded) replaced by c_mask: everything from "://" to the last "@"
+// before the end of the line or the next URL. A password may hold blanks,
+// quotes, backslashes, "/" or "@", whatever a URL allows: a path holding an
+// "@" is masked with it rather than a password shown.
+QString maskedPlainUrls(const QString &text)
+{
+    QString out;
+    int done = 0;
+    Scheme next = findScheme(text, 0);
+    while (next.found()) {
+        const int from = next.end;
+        next = findScheme(text, from);
+        int end = next.found() ? next.start : text.size();
+        const int lineEnd = text.indexOf(QLatin1Char('\n'), from);
+        if (lineEnd >= 0 && lineEnd < end)
+            end = lineEnd;
+        const int at = end > from ? text.midRef(from, end - from).lastIndexOf(QLatin1Char('@')) + from : from;
+        if (at <= from)
+            continue;
+        out += text.midRef(done, from - done) + c_mask;
+        done = at;
+    }
+    if (done == 0)
+        return text;
+    return out + text.midRef(done);
+}
+
+// A quoted JSON string token with the user information of its URLs masked.
+// Decoded first, so that escapes ("\/", "\u0040", "\"") hide nothing; a token
+// that does not decode (cut short, damaged) is masked as it stands.
+QString maskedTokenUrls(const QString &token)
+{
+    if (!token.contains(QLatin1String("://")) && !token.contains(QLatin1Char('\\')))
+        return token;
+    const bool closed = token.size() > 1 && token.endsWith(QLatin1Char('"'));
+    const QJsonDocument document
+        = closed ? QJsonDocument::fromJson('[' + token.toUtf8() + ']') : QJsonDocument();
+    if (!document.isArray() || !document.array().at(0).isString())
+        return QLatin1Char('"') + maskedPlainUrls(token.mid(1));
+    const QString text = document.array().at(0).toString();
+    const QString shown = maskedPlainUrls(text);
+    if (shown == text)
+        return token;
+    const QByteArray encoded = QJsonDocument(QJsonArray {shown}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(encoded.mid(1, encoded.size() - 2));
+}
+
+// Whether what follows a closing quote at end can follow a JSON string.
+bool endsJsonString(const QString &text, int end)
+{
+    while (end < text.size() && isJsonSpace(text.at(end)))
+        ++end;
+    return end == text.size() || QStringLiteral(",:}]").contains(text.at(end));
+}
+
+// URLs in JSON strings are masked within their string; elsewhere up to the
+// line's end, across any quote the password holds.
+QString maskedUrls(const QString &text)
+{
+    if (!text.contains(QLatin1String("://")) && !text.contains(QLatin1String(":\\/\\/"))
+        && !text.contains(QLatin1String("\\u")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    int i = 0;
+    Scheme url = findScheme(text, 0);
+    while (i < text.size()) {
+        const int quote = text.indexOf(QLatin1Char('"'), i);
+        if (url.found() && url.start < i)
+            url = findScheme(text, i);
+        const int tokenEnd = quote < 0 ? -1 : stringEnd(text, quote);
+        // A quote that does not end a JSON string (nothing of JSON follows it)
+        // is the password's own: the URL is masked as plain text.
+        const bool bareQuote = url.found() && url.start < tokenEnd && !endsJsonString(text, tokenEnd);
+        if (url.found() && (quote < 0 || url.start < quote || bareQuote)) {
+            int end = text.indexOf(QLatin1Char('\n'), url.end);
+            if (end < 0)
+                end = text.size();
+            out += maskedPlainUrls(text.mid(i, end - i));
+            i = end;
+            continue;
+        }
+        if (quote < 0) {
+            out += text.midRef(i);
+            break;
+        }
+        out += text.midRef(i, quote - i) + maskedTokenUrls(text.mid(quote, tokenEnd - quote));
+        i = tokenEnd;
+    }
+    return out;
+}
+
 // Wall-clock milliseconds: a clock step (NTP) shows as a jump in the stamps.
 double realTimeMs()
 {
@@ -198,11 +327,7 @@ QString Logger::masked(const QString &text)
             out += c_mask;
         i = valueStop;
     }
-    // Credentials inside a URL: scheme://user:password@host
-    static const QRegularExpression urlPassword(
-        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^\\s/?#@:\"'\\\\]*:)[^\\s/?#@\"'\\\\]+@"));
-    out.replace(urlPassword, QStringLiteral("\\1") + c_mask + QLatin1Char('@'));
-    return out;
+    return maskedUrls(out);
 }
 
 QString Logger::payload(const QByteArray &data)

@@ -41,8 +41,9 @@ public:
     // "mqtt/password", "password", "obu_password", "gui/settingsPin", ...
     static bool isSecret(const QString &name);
     // The text with the values of secret members ("name": value, in JSON or
-    // anything that looks like it) and the passwords of URLs replaced by
-    // c_mask. Empty and null values stay visible: a missing secret is news.
+    // anything that looks like it) and the whole user information of URLs
+    // (user:password@) replaced by c_mask. Empty and null values stay
+    // visible: a missing secret is news.
     static QString masked(const QString &text);
     // A payload as it may be logged: masked, and cut after c_maxPayload bytes
     // with its full size noted.

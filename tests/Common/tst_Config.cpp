@@ -649,13 +649,153 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 0);
     }
 
+    // A file path is the device's own business: the configuration file and
+    // the command line set it, a broker client cannot. Nor can it change keys
+    // of other programs that share the file.
+    void remoteSetTakesOnlyWhatARemoteMayChange_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal"); // empty when taken
+
+        const QString path
+            = QStringLiteral("a file path, set only in the configuration file or on the command line");
+        const QString builtIn
+            = QStringLiteral("only an image built into the program (qrc:/...) may be set over the broker");
+        QTest::newRow("device id file") << "gui/deviceId"
+                                        << "/some/other/folder/data.txt" << path;
+        QTest::newRow("device id, relative") << "gui/deviceId"
+                                             << "data.txt" << path;
+        QTest::newRow("screen-saver image, file URL") << "gui/screenSaverImg"
+                                                      << "file:///var/lib/tallyport/x.png" << builtIn;
+        QTest::newRow("screen-saver image, path") << "gui/screenSaverImg"
+                                                  << "/dev/zero" << builtIn;
+        QTest::newRow("screen-saver image, remote host") << "gui/screenSaverImg"
+                                                         << "http://10.0.0.1/x.png" << builtIn;
+        QTest::newRow("screen-saver image, built in") << "gui/screenSaverImg"
+                                                      << "qrc:/qml/images/Icons/other.png"
+                                                      << "";
+        QTest::newRow("another program's key") << "extra/logFile"
+                                               << "/tmp/elsewhere"
+                                               << "not a setting of this program";
+        QTest::newRow("colour") << "gui/screenSaverBg"
+                                << "navy"
+                                << "";
+    }
+
+    void remoteSetTakesOnlyWhatARemoteMayChange()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+
+        const QString path = freshPath();
+        writeInPlace(path, "; untouched unless something changes\n[extra]\nlogFile=/var/log/extra\n");
+        const QString section = key.section(QLatin1Char('/'), 0, 0);
+        const QString name = key.section(QLatin1Char('/'), 1);
+        QStringList lines;
+        {
+            MessageLog log;
+            Config config(path, tallyport::defaultSettings());
+            const QVariant before = config.get(key);
+            QSignalSpy changed(&config, &Config::configChanged);
+            // Sent back as published, the key changes nothing and is not refused.
+            config.fromJson(config.toJson());
+            QCOMPARE(changed.count(), 0);
+            QCOMPARE(MessageLog::lines().filter(QStringLiteral("Refusing")), QStringList());
+
+            config.fromJson(QJsonObject {{section, QJsonObject {{name, value}}}});
+            lines = MessageLog::lines().filter(QStringLiteral("[Config] WARN: Refusing "));
+            if (refusal.isEmpty()) {
+                QCOMPARE(lines, QStringList());
+                QCOMPARE(changed.count(), 1);
+                QCOMPARE(config.get(key).toString(), value);
+                return;
+            }
+            QCOMPARE(
+                lines,
+                QStringList {QStringLiteral("[Config] WARN: Refusing %1 over the broker : %2 (keeping %3)")
+                                 .arg(key, refusal, before.toString())});
+            QCOMPARE(changed.count(), 0);
+            QCOMPARE(config.get(key), before);
+            QVERIFY(readAll(path).startsWith("; untouched"));
+
+            // The file and the command line keep setting it.
+            config.set(key, value);
+            QCOMPARE(config.get(key).toString(), value);
+            config.addOverrides({{key, QStringLiteral("from-the-command-line")}});
+            QCOMPARE(config.get(key).toString(), QStringLiteral("from-the-command-line"));
+        }
+        Config reread(path, tallyport::defaultSettings());
+        QCOMPARE(reread.get(key).toString(), value);
+    }
+
+    // Every client of the broker reads the published configuration: secrets
+    // go out as a placeholder, and the placeholder sent back changes nothing,
+    // so a tool can read it all, edit one key and send it all back.
+    void publishedSecretsAreMaskedAndComeBackUnchanged()
+    {
+        const QString path = freshPath();
+        writeInPlace(path,
+                     "[gui]\nsettingsPin=739164\n[mqtt]\npassword=\"Mq \\\"pw\"\n[extra]\napiSecret=k3y\n");
+        Config config(path, tallyport::defaultSettings());
+        QCOMPARE(config.get(QStringLiteral("mqtt/password")).toString(), QStringLiteral("Mq \"pw"));
+
+        QJsonObject published = config.toMaskedJson();
+        const QByteArray text = QJsonDocument(published).toJson();
+        for (const char *secret : {"739164", "Mq ", "k3y"})
+            QVERIFY2(!text.contains(secret), text.constData());
+        const QJsonValue placeholder(Config::secretPlaceholder());
+        QCOMPARE(published.value(QStringLiteral("gui")).toObject().value(QStringLiteral("settingsPin")),
+                 placeholder);
+        QCOMPARE(published.value(QStringLiteral("mqtt")).toObject().value(QStringLiteral("password")),
+                 placeholder);
+        QCOMPARE(published.value(QStringLiteral("extra")).toObject().value(QStringLiteral("apiSecret")),
+                 placeholder);
+        // Nothing else differs from the full form.
+        QJsonObject full = config.toJson();
+        for (QJsonObject *object : {&published, &full}) {
+            QJsonObject gui = object->value(QStringLiteral("gui")).toObject();
+            gui.remove(QStringLiteral("settingsPin"));
+            object->insert(QStringLiteral("gui"), gui);
+            QJsonObject mqtt = object->value(QStringLiteral("mqtt")).toObject();
+            mqtt.remove(QStringLiteral("password"));
+            object->insert(QStringLiteral("mqtt"), mqtt);
+            object->remove(QStringLiteral("extra"));
+        }
+        QCOMPARE(published, full);
+
+        QSignalSpy changed(&config, &Config::configChanged);
+        QJsonObject edited = config.toMaskedJson();
+        QJsonObject gui = edited.value(QStringLiteral("gui")).toObject();
+        gui.insert(QStringLiteral("displayOffMin"), 7);
+        edited.insert(QStringLiteral("gui"), gui);
+        config.fromJson(edited);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toMap(), (QVariantMap {{QStringLiteral("gui/displayOffMin"), 7.0}}));
+        QCOMPARE(config.get(QStringLiteral("gui/settingsPin")).toString(), QStringLiteral("739164"));
+        QCOMPARE(config.get(QStringLiteral("mqtt/password")).toString(), QStringLiteral("Mq \"pw"));
+
+        // A real new secret is still taken; an empty one shows as empty.
+        config.fromJson(
+            QJsonObject {{QStringLiteral("gui"), QJsonObject {{QStringLiteral("settingsPin"), QString()}}}});
+        QCOMPARE(config.get(QStringLiteral("gui/settingsPin")).toString(), QString());
+        QCOMPARE(config.toMaskedJson()
+                     .value(QStringLiteral("gui"))
+                     .toObject()
+                     .value(QStringLiteral("settingsPin")),
+                 QJsonValue(QString()));
+    }
+
     void printMasksSecrets()
     {
         const QString path = freshPath();
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("Creating default config file")));
         Config config(path, tallyport::defaultSettings());
-        config.addOverrides({{QStringLiteral("mqtt/password"), QStringLiteral("s3cret")}});
+        config.addOverrides(
+            {{QStringLiteral("mqtt/password"), QStringLiteral("s3cret")},
+             {QStringLiteral("gui/screenSaverImg"), QStringLiteral("http://u:s3cret x@host/x.png")}});
 
         QStringList lines;
         {
@@ -673,6 +813,7 @@ private Q_SLOTS:
         QCOMPARE(lines.at(2), separator);
         QCOMPARE(lines.at(28), separator);
         QCOMPARE(lines.at(3), QStringLiteral("[Config]  gui/animSwitchSec    : 0"));
+        QCOMPARE(lines.at(8), QStringLiteral("[Config]  gui/screenSaverImg   : http://****@host/x.png"));
         QCOMPARE(lines.at(9), QStringLiteral("[Config]  gui/settingsPin      : ****"));
         QCOMPARE(lines.at(12), QStringLiteral("[Config]  gui/shutdownDelaySec : 60"));
         QCOMPARE(lines.at(19), QStringLiteral("[Config]  mqtt/password        : ****"));

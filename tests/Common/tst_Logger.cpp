@@ -178,6 +178,14 @@ private Q_SLOTS:
             << QByteArray("\x1b[31mred\x07\x7f") << QByteArray("\\x1b[31mred\\x07\\x7f");
         QTest::newRow("NUL does not end the line early")
             << QByteArray("ab\0cd", 5) << QByteArray("ab\\x00cd");
+        // Marks, embeddings, overrides and isolates would reorder the rest of
+        // the line in a viewer that honours them.
+        QTest::newRow("bidirectional controls")
+            << QStringLiteral(
+                   "a\u202eb\u202ac\u202bd\u202ce\u202df\u2066g\u2067h\u2068i\u2069j\u200ek\u200fl\u061cm")
+                   .toUtf8()
+            << QByteArray("a\\u202eb\\u202ac\\u202bd\\u202ce\\u202df\\u2066g\\u2067h\\u2068i\\u2069j\\u200ek"
+                          "\\u200fl\\u061cm");
         QTest::newRow("unicode line separators and NEL")
             << QStringLiteral("a\u2028b\u2029c\u0085d").toUtf8() << QByteArray("a\\u2028b\\u2029c\\x85d");
         QTest::newRow("printable text untouched") << QStringLiteral("Grüße ✓ \\n as typed").toUtf8()
@@ -265,8 +273,31 @@ void tst_Logger::secretsAreMasked_data()
                                       << R"({"password": "****")";
     QTest::newRow("name only in a value") << R"({"note": "\"password\": \"x\""})"
                                           << R"({"note": "\"password\": \"x\""})";
-    QTest::newRow("URL credentials") << "OBC : mqtt://obu:pa:ss@10.0.0.5:1883, http://host/a:b@c"
-                                     << "OBC : mqtt://obu:****@10.0.0.5:1883, http://host/a:b@c";
+    // The whole user information goes, whatever the password holds; where it
+    // ends is the last "@" of its JSON string or, in plain text, of its line.
+    QTest::newRow("URL credentials") << "OBC : mqtt://obu:pa:ss@10.0.0.5:1883, http://host/a:b"
+                                     << "OBC : mqtt://****@10.0.0.5:1883, http://host/a:b";
+    QTest::newRow("URL user alone") << "mqtt://obu@10.0.0.5"
+                                    << "mqtt://****@10.0.0.5";
+    QTest::newRow("URL password with blank, quote, backslash, slash and @, plain")
+        << R"(OBC URL is not valid : mqtt://obu:Obc "P\w/x@y@10.0.0.6:1883)"
+        << R"(OBC URL is not valid : mqtt://****@10.0.0.6:1883)";
+    QTest::newRow("URL password with blank, quote, backslash, slash and @, in JSON")
+        << R"({"validator":{"obc":"mqtt://obu:Obc \"P\\w/x@y@10.0.0.6:1883"},"b":"c@d"})"
+        << R"({"validator":{"obc":"mqtt://****@10.0.0.6:1883"},"b":"c@d"})";
+    QTest::newRow("URL in JSON with escaped slashes and @")
+        << R"({"obc": "mqtt:\/\/obu:Pw\u0040x\u0040h:1883", "n": 1})"
+        << R"({"obc": "mqtt://****@h:1883", "n": 1})";
+    // Not JSON after all: the quote belongs to the password.
+    QTest::newRow("URL password with a bare quote in a JSON-like text")
+        << R"({"obc": "mqtt://obu:Ob"c P@10.0.0.6:1883", "n": 1})"
+        << R"({"obc": "mqtt://****@10.0.0.6:1883", "n": 1})";
+    QTest::newRow("two URLs on one line") << "a mqtt://u:p p@h1 and http://v:q q@h2/x"
+                                          << "a mqtt://****@h1 and http://****@h2/x";
+    QTest::newRow("URL in a JSON string cut short") << R"({"obc": "mqtt://obu:Pw x@h:18)"
+                                                    << R"({"obc": "mqtt://****@h:18)";
+    QTest::newRow("URL without user information") << R"({"obc": "mqtt://10.0.0.5:1883", "mail": "a@b"})"
+                                                  << R"({"obc": "mqtt://10.0.0.5:1883", "mail": "a@b"})";
     QTest::newRow("nothing secret") << "Display OFF interval changed : 5 min(s)"
                                     << "Display OFF interval changed : 5 min(s)";
 }
