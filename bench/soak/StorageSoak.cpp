@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -178,30 +180,61 @@ int child(const QString &kind, const QString &dir)
     StallMeter meter;
     QCoreApplication::processEvents();
 
-    if (kind == QLatin1String("settings")) {
+    // A passenger's result shown right after each write: the time from the
+    // change of screen to the frame that shows it.
+    QVector<double> frameMs;
+    qint64 shownAt = -1;
+    QElapsedTimer clock;
+    clock.start();
+    const bool slowKind
+        = QStringList {QStringLiteral("settings"), QStringLiteral("append"), QStringLiteral("compaction"),
+                       QStringLiteral("report"), QStringLiteral("deviceid")}
+              .contains(kind);
+    if (slowKind) {
+        manager.load();
+        auto *window = qobject_cast<QQuickWindow *>(manager.engine().rootObjects().value(0));
+        if (!window)
+            return 3;
+        QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+            if (shownAt >= 0)
+                frameMs << (clock.nsecsElapsed() - shownAt) / 1e6;
+            shownAt = -1;
+        });
         meter.run(
-            3000, [&](int n) { config.set(QStringLiteral("gui/displayOffMin"), 10 + n); }, 100);
+            1000, [](int) {}, 1000);
+    }
+    const auto thenResult = [&](const std::function<void(int)> &write, int every = 1) {
+        return [&, write, every](int n) {
+            write(n);
+            if (n % every != 0)
+                return;
+            manager.setScreen(n / every % 2 ? QStringLiteral("Valid") : QStringLiteral("Invalid"), 100);
+            shownAt = clock.nsecsElapsed();
+        };
+    };
+
+    if (kind == QLatin1String("settings")) {
+        meter.run(3000, thenResult([&](int n) { config.set(QStringLiteral("gui/displayOffMin"), 10 + n); }),
+                  200);
     } else if (kind == QLatin1String("append")) {
-        meter.run(3000, push, 50);
+        meter.run(3000, thenResult(push), 200);
     } else if (kind == QLatin1String("compaction")) {
         // Twice the cap and more: a background rewrite with the rest appended meanwhile.
-        meter.run(
-            4000,
-            [&](int n) {
-                for (int i = 0; i < 25; ++i)
-                    push(n * 25 + i);
-            },
-            20);
+        meter.run(4000,
+                  thenResult(
+                      [&](int n) {
+                          for (int i = 0; i < 25; ++i)
+                              push(n * 25 + i);
+                      },
+                      10),
+                  20);
     } else if (kind == QLatin1String("report")) {
-        meter.run(
-            3000, [&](int) { manager.diagnostics()->saveReport(); }, 400);
+        meter.run(3000, thenResult([&](int) { manager.diagnostics()->saveReport(); }), 400);
     } else if (kind == QLatin1String("deviceid")) {
-        meter.run(
-            3000,
-            [&](int n) {
-                manager.saveDeviceIdRequest(QStringLiteral("K%1").arg(n, 8, 10, QLatin1Char('0')));
-            },
-            150);
+        meter.run(3000, thenResult([&](int n) {
+                      manager.saveDeviceIdRequest(QStringLiteral("K%1").arg(n, 8, 10, QLatin1Char('0')));
+                  }),
+                  200);
     } else if (kind == QLatin1String("full")) {
         for (int i = 0; i < 5; ++i)
             push(i);
@@ -271,10 +304,13 @@ int child(const QString &kind, const QString &dir)
     // Whatever is still being written lands meanwhile.
     meter.run(
         1500, [](int) {}, 1000);
-    print(QStringLiteral("%1 %2 %3")
+    std::sort(frameMs.begin(), frameMs.end());
+    print(QStringLiteral("%1 %2 %3 %4 %5")
               .arg(meter.worstMs)
               .arg(shimCounter("tallyport_shim_main_syncs"))
-              .arg(shimCounter("tallyport_shim_all_syncs")));
+              .arg(shimCounter("tallyport_shim_all_syncs"))
+              .arg(frameMs.isEmpty() ? -1.0 : frameMs.at(frameMs.size() / 2), 0, 'f', 1)
+              .arg(frameMs.isEmpty() ? -1.0 : frameMs.last(), 0, 'f', 1));
     return 0;
 }
 
@@ -292,17 +328,19 @@ int run(int delayMs)
                                           {QStringLiteral("LD_PRELOAD=") + shim,
                                            QStringLiteral("TALLYPORT_SYNC_DELAY_MS=%1").arg(delay)});
             figures << result.out.split(QLatin1Char(' '));
-            if (result.code != 0 || figures.last().size() != 3)
-                figures.last()
-                    = QStringList {QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1")};
+            if (result.code != 0 || figures.last().size() != 5)
+                figures.last() = QVector<QString>(5, QStringLiteral("-1")).toList();
         }
         const int mainSyncs = figures.at(1).at(1).toInt();
         print(QStringLiteral("storage: slow card, every sync %1 ms: %2: worst GUI-thread stall %3 ms (%4 ms "
-                             "without delay), syncs on the GUI thread %5 of %6")
+                             "without delay), syncs on the GUI thread %5 of %6; result screen to frame "
+                             "median %7 max %8 ms (%9 / %10 ms without delay)")
                   .arg(delayMs)
                   .arg(QString::fromLatin1(kind), -10)
-                  .arg(figures.at(1).at(0), figures.at(0).at(0), figures.at(1).at(1), figures.at(1).at(2)));
-        clean = clean && mainSyncs == 0;
+                  .arg(figures.at(1).at(0), figures.at(0).at(0), figures.at(1).at(1), figures.at(1).at(2),
+                       figures.at(1).at(3), figures.at(1).at(4), figures.at(0).at(3))
+                  .arg(figures.at(0).at(4)));
+        clean = clean && mainSyncs == 0 && figures.at(1).at(3).toDouble() >= 0;
     }
 
     {
