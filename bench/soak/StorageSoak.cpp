@@ -200,8 +200,10 @@ int child(const QString &kind, const QString &dir)
                 frameMs << (clock.nsecsElapsed() - shownAt) / 1e6;
             shownAt = -1;
         });
+        // The window's first frames are no write's doing.
         meter.run(
             1000, [](int) {}, 1000);
+        meter.worstMs = 0;
     }
     const auto thenResult = [&](const std::function<void(int)> &write, int every = 1) {
         return [&, write, every](int n) {
