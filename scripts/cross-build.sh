@@ -94,18 +94,34 @@ make_root() {
 # Test programs that start themselves or the program again (the logger's
 # children, the command line) start ARM programs: the kernel hands those to
 # qemu when it knows the format. Registered with the emulator of the build
-# root, opened at once ("F"), so it also serves inside the root.
+# root, opened at once ("F"), so it also serves inside the root; for this run
+# only, under names of its own: they point into the build root, and the
+# machine's own handlers (if any) are left as they are.
+registered=()
 register_qemu() {
     local fs=/proc/sys/fs/binfmt_misc
     [ -e "$fs/register" ] || mount -t binfmt_misc binfmt_misc "$fs"
-    local name conf line interpreter
+    local name conf line interpreter own
     for name in qemu-arm qemu-aarch64; do
+        own="tallyport-cross-$name"
         [ -e "$fs/$name" ] && continue
+        [ -e "$fs/$own" ] && echo -1 > "$fs/$own"
         conf="$chroot_dir/usr/lib/binfmt.d/$name.conf"
         line="$(head -n 1 "$conf")"
         interpreter="$(echo "$line" | cut -d: -f7)"
-        echo "$line" | sed "s#:$interpreter:#:$chroot_dir$interpreter:#" > "$fs/register"
+        echo "$line" | sed -e "s#:$interpreter:#:$chroot_dir$interpreter:#" -e "s#^:$name:#:$own:#" \
+            > "$fs/register"
+        registered+=("$fs/$own")
     done
+    trap unregister_qemu EXIT
+}
+
+unregister_qemu() {
+    local entry
+    for entry in "${registered[@]}"; do
+        [ -e "$entry" ] && echo -1 > "$entry"
+    done
+    registered=()
 }
 
 # Runs a command in the build root, in namespaces of its own: its mounts (the
@@ -119,7 +135,19 @@ in_root() {
             mkdir -p "$r/src"
             mount --bind "$src" "$r/src"
             mount -t proc proc "$r/proc"
-            mount --rbind /dev "$r/dev"
+            # Only the device nodes the build and the tests use: programs run
+            # as root in there, and the machine'"'"'s disks are none of theirs.
+            mount -t tmpfs -o mode=0755,nosuid tmpfs "$r/dev"
+            for node in null zero full random urandom tty; do
+                touch "$r/dev/$node"
+                mount --bind "/dev/$node" "$r/dev/$node"
+            done
+            mkdir -p "$r/dev/shm" "$r/dev/pts"
+            mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$r/dev/shm"
+            ln -s /proc/self/fd "$r/dev/fd"
+            ln -s /proc/self/fd/0 "$r/dev/stdin"
+            ln -s /proc/self/fd/1 "$r/dev/stdout"
+            ln -s /proc/self/fd/2 "$r/dev/stderr"
             mount -t tmpfs tmpfs "$r/tmp"
             exec chroot "$r" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
                 CCACHE_DIR=/src/build/cross/ccache "$@"' in_root "$chroot_dir" "$root" "$@"

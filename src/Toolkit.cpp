@@ -41,9 +41,14 @@ void prepareMemory()
     // would map the blocks the window allocates for every frame. Freed heap
     // up to 4 MiB stays at the top for the next frame instead of being given
     // back and asked for again each time.
-    if (qEnvironmentVariableIsEmpty("MALLOC_MMAP_THRESHOLD_"))
+    // A threshold the operator set, by its variable or as a tunable, stays:
+    // mallopt would override either.
+    const QByteArray tunables = qgetenv("GLIBC_TUNABLES");
+    if (qEnvironmentVariableIsEmpty("MALLOC_MMAP_THRESHOLD_")
+        && !tunables.contains("glibc.malloc.mmap_threshold"))
         mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    if (qEnvironmentVariableIsEmpty("MALLOC_TRIM_THRESHOLD_"))
+    if (qEnvironmentVariableIsEmpty("MALLOC_TRIM_THRESHOLD_")
+        && !tunables.contains("glibc.malloc.trim_threshold"))
         mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
 }
