@@ -446,7 +446,9 @@ void Diagnostics::saveReport()
         emit saveReportFinished(false, QStringLiteral("Could not save Test Report\nERROR: ") + error);
         return;
     }
-    emit saveReportFinished(true, QStringLiteral("Test report saved successfully:\n") + fileName);
+    // The folder too: "./" says nothing to someone looking for the file later.
+    emit saveReportFinished(
+        true, QStringLiteral("Test report saved successfully:\n") + QFileInfo(fileName).absoluteFilePath());
 }
 
 QString Diagnostics::generateQr()

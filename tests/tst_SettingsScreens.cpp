@@ -387,7 +387,7 @@ void tst_SettingsScreens::audioAndDisplayReachTheirServices()
     login();
     LogCapture &log = m_harness->log();
 
-    // Releasing the volume slider plays the sample first, then sets the volume.
+    // Releasing the volume slider sets the volume, then plays the sample at it.
     openPage(3);
     QQuickItem *audio = currentPage();
     QObject *slider = audio->property("volumeSlider").value<QObject *>();
@@ -398,8 +398,8 @@ void tst_SettingsScreens::audioAndDisplayReachTheirServices()
     const int played = log.indexOf(QStringLiteral("[Inspector] Playing audio file (card='internal') : "
                                                   "/opt/vorn/tallyport/Valid.wav"));
     const int set = log.indexOf(QStringLiteral("[Inspector] Setting 'internal' audio volume : 40%"));
-    QVERIFY(played >= 0);
-    QVERIFY(set > played);
+    QVERIFY(set >= 0);
+    QVERIFY(played > set);
     QMetaObject::invokeMethod(screen(QStringLiteral("Settings")), "back");
     QTRY_COMPARE(settingsStack()->property("depth").toInt(), 1);
 

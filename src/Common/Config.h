@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -32,6 +33,10 @@ public:
     void addOverrides(const QVariantMap &map);
 
     void print() const;
+
+    // The whole numbers a key takes ({0, 0} for a key that is not a number),
+    // so a screen offers the range the store accepts.
+    static QPair<qint64, qint64> numberRange(const QString &key);
 
     QJsonObject toJson() const;
     Config &fromJson(const QJsonObject &json);

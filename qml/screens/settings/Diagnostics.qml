@@ -338,6 +338,7 @@ Item {
         parent: root
         isDialog: true
         language: manager.language
+        pageLanguage: true
         windowHeight: 240
         // The test asked about; the light-sensor question shows live figures.
         property string test
@@ -350,7 +351,9 @@ Item {
         id: message
         objectName: "messagePopup"
         parent: root
+        closeButton: true
         language: manager.language
+        pageLanguage: true
         property string test
         property string cardUid
         property string cardType
@@ -362,8 +365,10 @@ Item {
         id: result
         objectName: "resultPopup"
         parent: root
+        closeButton: true
         language: manager.language
-        windowHeight: imageSource !== "" ? 420 : 200
+        pageLanguage: true
+        windowHeight: imageSource !== "" ? 470 : 250
         imageSize: Qt.size(260, 260)
         onClosed: {
             if (root.reportSaved && root.StackView.view)

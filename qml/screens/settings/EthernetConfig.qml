@@ -346,6 +346,7 @@ Item {
         objectName: "infoPopup"
         parent: root
         language: manager.language
+        pageLanguage: true
         text: manager.dynTr + root.problemText(root.problem)
     }
 }
