@@ -104,7 +104,7 @@ Popup {
                 width: 100
                 height: 40
                 radius: 4
-                color: root.Material.accent
+                color: Qt.darker(root.Material.accent, 1.4)
                 textColor: root.Material.foreground
                 textBold: true
                 textFontPointSize: 16
@@ -121,7 +121,7 @@ Popup {
                 width: 100
                 height: 40
                 radius: 4
-                color: root.Material.accent
+                color: Qt.darker(root.Material.accent, 1.4)
                 textColor: root.Material.foreground
                 textBold: true
                 textFontPointSize: 16
@@ -146,7 +146,7 @@ Popup {
                 width: 140
                 height: 40
                 radius: 4
-                color: root.Material.accent
+                color: Qt.darker(root.Material.accent, 1.4)
                 textColor: root.Material.foreground
                 textBold: true
                 textFontPointSize: 16

@@ -229,6 +229,7 @@ QStringList contrastProblems(QQuickWindow *window)
     if (texts.isEmpty())
         return {};
 
+    const QImage drawn = window->grabWindow().convertToFormat(QImage::Format_RGB32);
     QList<qreal> opacities;
     for (const Shown &t : qAsConst(texts)) {
         opacities << t.item->opacity();
@@ -241,6 +242,10 @@ QStringList contrastProblems(QQuickWindow *window)
     QStringList problems;
     for (const Shown &t : qAsConst(texts)) {
         const QRect box = t.box & behind.rect();
+        // Covered by something drawn over it (a screen over the window's
+        // own labels): nobody sees it.
+        if (drawn.copy(box) == behind.copy(box))
+            continue;
         QList<qreal> ratios;
         for (int y = box.top(); y <= box.bottom(); ++y) {
             const QRgb *line = reinterpret_cast<const QRgb *>(behind.constScanLine(y));

@@ -312,10 +312,12 @@ Item {
                     width: (buttons.width - 16) / 3
                     height: 52
                     radius: 4
-                    color: highlighted && verdict === "" ? Material.accent : root.colourOf(
+                    readonly property bool onAccent: highlighted && verdict === ""
+                    // Verdict colours are light: dark text reads on them, white does not.
+                    color: onAccent ? Qt.darker(Material.accent, 1.4) : root.colourOf(
                                                                modelData.test === "serial" ? "grey" : Checks.diagnosticsColour(
                                                                                                  verdict))
-                    textColor: "white"
+                    textColor: onAccent ? "white" : "black"
                     textBold: true
                     textFontPointSize: 11
                     text: manager.dynTr + qsTr(modelData.label)

@@ -70,6 +70,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 32 - clearButton.width - 20
                 placeholderText: manager.dynTr + qsTr("Search")
+                // The style's hint colour reads at 2.6:1 here.
+                placeholderTextColor: "#a8a8a8"
                 font.pixelSize: 18
                 onTextChanged: eventLogManager.applyFilter(text)
             }
@@ -80,7 +82,7 @@ Item {
                 width: 130
                 height: 48
                 radius: 4
-                color: Material.accent
+                color: Qt.darker(Material.accent, 1.4)
                 textColor: Material.foreground
                 textBold: true
                 textFontPointSize: 12

@@ -192,7 +192,7 @@ SettingsPage {
         height: 60
         radius: 4
         flat: false
-        color: root.Material.accent
+        color: Qt.darker(root.Material.accent, 1.4)
         textColor: "white"
         textBold: true
         textFontPointSize: 14

@@ -83,7 +83,7 @@ Item {
             radius: 4
             textColor: Material.foreground
             enabled: Checks.canCheck(root.status)
-            color: enabled ? Material.accent : Material.color(Material.Grey, Material.Shade700)
+            color: enabled ? Qt.darker(Material.accent, 1.4) : Material.color(Material.Grey, Material.Shade700)
             textOpacity: enabled ? 1.0 : 0.5
             textBold: true
             textFontPointSize: 14
@@ -96,7 +96,7 @@ Item {
             height: 60
             radius: 4
             enabled: Checks.canInstall(root.status)
-            color: enabled ? Material.accent : Material.color(Material.Grey, Material.Shade700)
+            color: enabled ? Qt.darker(Material.accent, 1.4) : Material.color(Material.Grey, Material.Shade700)
             textColor: Material.foreground
             textOpacity: enabled ? 1.0 : 0.5
             textBold: true

@@ -301,7 +301,7 @@ SettingsPage {
             flat: false
             enabled: root.changed
             // Grey while off, as the other pages' buttons: a faded accent read as "on".
-            color: enabled ? root.Material.accent : Material.color(Material.Grey, Material.Shade700)
+            color: enabled ? Qt.darker(root.Material.accent, 1.4) : Material.color(Material.Grey, Material.Shade700)
             textOpacity: enabled ? 1.0 : 0.5
             textColor: "white"
             textBold: true
