@@ -2,6 +2,7 @@
 #include "ItemTree.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +35,9 @@ private slots:
     void sessionLastsFromTheLastTouch();
     void pinPageLastsFromTheLastTouch();
     void ntpSyncUsesTheTypedServer();
+    void diagnosticsPopupsHaveAWayOut_data();
+    void diagnosticsPopupsHaveAWayOut();
+    void reportNamesItsFolderAndCloses();
     void powerActionNamedAndEnded_data();
     void powerActionNamedAndEnded();
     void updateInstallAskedFirst();
@@ -490,6 +494,64 @@ void tst_TechnicianPages::obcUrlShownWithoutItsPassword()
     QCOMPARE(blm.value(QStringLiteral("obu_username")).toString(), user);
     QCOMPARE(blm.value(QStringLiteral("obu_password")).toString(), password);
     back();
+}
+
+void tst_TechnicianPages::diagnosticsPopupsHaveAWayOut_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("offTopic");
+
+    QTest::newRow("card reader") << "button_rfid"
+                                 << "Tap a card"
+                                 << "vorn/rfid/disable";
+    QTest::newRow("barcode reader") << "button_barcode"
+                                    << "Scan a barcode"
+                                    << "vorn/barcode/disable";
+}
+
+// The reader tests wait for a card or a barcode that may never come: their
+// popups close with a button, which also turns the reader off.
+void tst_TechnicianPages::diagnosticsPopupsHaveAWayOut()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    QFETCH(QString, offTopic);
+
+    login();
+    back();
+    QQuickItem *page = openPage(1);
+    QVERIFY(page);
+    QObject *message = page->property("messagePopup").value<QObject *>();
+    tap(findItem(page, button));
+    QTRY_VERIFY(message->property("opened").toBool());
+    QCOMPARE(message->property("text").toString(), text);
+    m_harness->setValidator(QStringLiteral("degraded"), true);
+    m_harness->peer().clear();
+    tap(inPopup(message, QStringLiteral("closeButton")));
+    QTRY_VERIFY(!message->property("visible").toBool());
+    QVERIFY(m_harness->peer().waitFor(offTopic, 5000));
+    m_harness->setValidator(QStringLiteral("degraded"));
+    back();
+}
+
+// The saved report is named where it lies, and its popup closes with a button.
+void tst_TechnicianPages::reportNamesItsFolderAndCloses()
+{
+    login();
+    back();
+    QQuickItem *page = openPage(1);
+    QVERIFY(page);
+    QObject *result = page->property("resultPopup").value<QObject *>();
+    tap(findItem(page, QStringLiteral("button_finish")));
+    QTRY_VERIFY(result->property("opened").toBool());
+    const QString path = result->property("text").toString().section(QLatin1Char('\n'), 1);
+    QCOMPARE(QFileInfo(path).absolutePath(), QDir::current().canonicalPath());
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    tap(inPopup(result, QStringLiteral("closeButton")));
+    QTRY_VERIFY(!result->property("visible").toBool());
+    // A saved report ends the diagnostics.
+    QTRY_COMPARE(settingsPart("stack")->property("depth").toInt(), 1);
 }
 
 void tst_TechnicianPages::powerActionNamedAndEnded_data()
