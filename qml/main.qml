@@ -151,7 +151,7 @@ ApplicationWindow {
         anchors.margins: 10
         text: "v" + Qt.application.version
         font.pixelSize: 12
-        color: Material.color(Material.Grey, Material.Shade700)
+        color: Material.color(Material.Grey, Material.Shade500)
     }
 
     Item {

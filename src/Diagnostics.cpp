@@ -454,7 +454,9 @@ void Diagnostics::onReportSaved(const QString &path, bool ok, const QString &err
         emit saveReportFinished(false, QStringLiteral("Could not save Test Report\nERROR: ") + error);
         return;
     }
-    emit saveReportFinished(true, QStringLiteral("Test report saved successfully:\n") + fileName);
+    // The folder too: "./" says nothing to someone looking for the file later.
+    emit saveReportFinished(
+        true, QStringLiteral("Test report saved successfully:\n") + QFileInfo(fileName).absoluteFilePath());
 }
 
 QString Diagnostics::generateQr()

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLocale>
@@ -38,7 +39,6 @@ const QString c_validSound = QStringLiteral("/opt/vorn/tallyport/Valid.wav");
 const QString c_invalidSound = QStringLiteral("/opt/vorn/tallyport/Invalid.wav");
 constexpr int c_startBusyMs = 10000;
 constexpr int c_powerBusyMs = 30000;
-constexpr int c_loginMs = 15000;
 constexpr int c_resultMs = 3000;
 constexpr int c_exitDelayMs = 2000;
 constexpr int c_boardExtraDelaySec = 60;
@@ -103,6 +103,7 @@ void GUIManager::load()
     m_engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     // Once the first picture is out, not on its way.
     if (auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().value(0))) {
+        window->installEventFilter(this);
         auto once = std::make_shared<QMetaObject::Connection>();
         *once = connect(
             window, &QQuickWindow::frameSwapped, this,
@@ -161,16 +162,13 @@ void GUIManager::connectHandlers()
     connect(&m_board, &manager::Board::ignitionChanged, this, &GUIManager::onIgnitionChanged);
     connect(&m_board, &manager::Board::delayShutdownForChanged, this, &GUIManager::updateBoardShutdownDelay);
     connect(&m_session, &SessionManager::sessionActiveChanged, this, &GUIManager::onSessionActiveChanged);
+    connect(&m_session, &SessionManager::expiringChanged, this, &GUIManager::sessionExpiringChanged);
     connect(&m_displayOffTimer, &QTimer::timeout, this, &GUIManager::onDisplayOffTimeout);
     connect(this, &GUIManager::screenChanged, this, &GUIManager::onScreenChanged);
-    connect(&m_inspector, &manager::Inspector::systemRebootStarted, this, [this]() {
-        setScreen(QStringLiteral("Busy"), c_powerBusyMs);
-        setMessage(tr("Rebooting"));
-    });
-    connect(&m_inspector, &manager::Inspector::systemShutdownStarted, this, [this]() {
-        setScreen(QStringLiteral("Busy"), c_powerBusyMs);
-        setMessage(tr("Shutting down"));
-    });
+    connect(&m_inspector, &manager::Inspector::systemRebootStarted, this,
+            [this]() { showPowerBusy(QT_TR_NOOP("Rebooting")); });
+    connect(&m_inspector, &manager::Inspector::systemShutdownStarted, this,
+            [this]() { showPowerBusy(QT_TR_NOOP("Shutting down")); });
 
     connect(&m_validator, &manager::Validator::cardDetected, this, &GUIManager::onCardDetected);
     connect(&m_validator, &manager::Validator::cardRemoved, this, &GUIManager::onCardRemoved);
@@ -217,6 +215,11 @@ void GUIManager::setDisplayOffMin(int value)
 {
     if (value != displayOffMin())
         m_config.set(QStringLiteral("gui/displayOffMin"), value);
+}
+
+int GUIManager::displayOffMinMax()
+{
+    return int(Config::numberRange(QStringLiteral("gui/displayOffMin")).second);
 }
 
 int GUIManager::shutdownDelaySec() const
@@ -369,6 +372,35 @@ void GUIManager::settingsLogoutRequest()
     m_session.logoutRequest();
 }
 
+void GUIManager::settingsStayRequest()
+{
+    m_session.resetTimer();
+}
+
+bool GUIManager::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+    case QEvent::KeyPress:
+        onActivity();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The session and the PIN page end after a time without a touch, not a time
+// after they began: a technician at work keeps them, an idle one does not.
+void GUIManager::onActivity()
+{
+    if (m_session.sessionActive())
+        m_session.resetTimer();
+    if (m_screen == QLatin1String("Login") && m_screenTimer.isActive())
+        m_screenTimer.start();
+}
+
 void GUIManager::onSessionActiveChanged()
 {
     if (m_session.sessionActive()) {
@@ -388,6 +420,7 @@ void GUIManager::setScreen(const QString &value)
 {
     if (value == m_screen)
         return;
+    m_powerAction.clear();
     qInfo().noquote().nospace() << c_prefix << "Setting screen : " << value;
     m_screen = value;
     m_screenTimer.stop();
@@ -414,6 +447,20 @@ void GUIManager::setMessage(const QString &value)
 void GUIManager::onScreenTimeout()
 {
     qInfo().noquote().nospace() << c_prefix << "Screen timeout : " << m_screen;
+    // A reboot or shutdown that never came: the device runs on, so the
+    // technician gets the maintenance pages back and is told, rather than a
+    // busy screen that never ends.
+    if (!m_powerAction.isEmpty() && m_screen == QLatin1String("Busy")) {
+        qWarning().noquote().nospace() << c_prefix << "WARN: Power action did not happen : " << m_powerAction;
+        const QString action = m_powerAction;
+        m_powerAction.clear();
+        if (m_session.sessionActive()) {
+            setScreen(QStringLiteral("Settings"));
+            emit powerActionFailed(action);
+            return;
+        }
+    }
+    m_powerAction.clear();
     setIdleScreen();
 }
 
@@ -486,7 +533,7 @@ void GUIManager::setMaintenanceScreen()
     else if (m_screen == QLatin1String("Login"))
         setIdleScreen();
     else
-        setScreen(QStringLiteral("Login"), c_loginMs);
+        setScreen(QStringLiteral("Login"), m_loginMs);
 }
 
 void GUIManager::onScreenChanged()
@@ -549,22 +596,29 @@ void GUIManager::updateBoardShutdownDelay()
 
 void GUIManager::shutdownRequest()
 {
-    setScreen(QStringLiteral("Busy"), c_powerBusyMs);
-    setMessage(tr("Shutting down"));
+    showPowerBusy(QT_TR_NOOP("Shutting down"));
     m_inspector.systemShutdown();
 }
 
 void GUIManager::rebootRequest()
 {
-    setScreen(QStringLiteral("Busy"), c_powerBusyMs);
-    setMessage(tr("Rebooting"));
+    showPowerBusy(QT_TR_NOOP("Rebooting"));
     m_inspector.systemReboot();
+}
+
+// The technician's own actions speak the maintenance pages' language; the
+// passengers see the same moment in theirs.
+void GUIManager::showPowerBusy(const char *message)
+{
+    setScreen(QStringLiteral("Busy"), m_powerBusyMs);
+    m_powerAction = QString::fromLatin1(message);
+    setMessage(m_session.sessionActive() ? m_powerAction : tr(message));
 }
 
 void GUIManager::exitRequest()
 {
     setScreen(QStringLiteral("Busy"), c_powerBusyMs);
-    setMessage(tr("Exiting"));
+    setMessage(m_session.sessionActive() ? QStringLiteral("Exiting") : tr("Exiting"));
     QTimer::singleShot(c_exitDelayMs, this, []() { QCoreApplication::exit(0); });
 }
 
@@ -859,8 +913,9 @@ void GUIManager::onMaintenanceBarcodeScanned(const QJsonObject &data)
     }
 
     QStringList applied;
-    // Settings the barcode carries but that cannot be applied as they stand.
-    bool refused = false;
+    // What the barcode carries but could not be applied, each with its reason:
+    // the technician must not hear the valid sound over a setting that was lost.
+    QStringList refused;
     if (data.contains(QStringLiteral("validator"))) {
         const QString text
             = data.value(QStringLiteral("validator")).toObject().value(QStringLiteral("obc")).toString();
@@ -878,6 +933,7 @@ void GUIManager::onMaintenanceBarcodeScanned(const QJsonObject &data)
         } else {
             qWarning().noquote().nospace()
                 << c_prefix << "WARN: OBC URL is not valid : " << manager::Logger::payload(text);
+            refused << QStringLiteral("OBC : not a valid URL");
         }
     }
 
@@ -904,7 +960,7 @@ void GUIManager::onMaintenanceBarcodeScanned(const QJsonObject &data)
         if (problem != IPv4::NoProblem) {
             qWarning().noquote().nospace()
                 << c_prefix << "WARN: Ethernet configuration refused : " << IPv4::problemText(problem);
-            refused = true;
+            refused << QStringLiteral("Ethernet : %1").arg(IPv4::problemText(problem));
         } else if (ethernet->interface() == QLatin1String("eth0")) {
             applied << QStringLiteral("Method : %1").arg(method)
                     << QStringLiteral("Address : %1").arg(address)
@@ -924,16 +980,20 @@ void GUIManager::onMaintenanceBarcodeScanned(const QJsonObject &data)
         } else {
             qWarning().noquote().nospace()
                 << c_prefix << "WARN: Active ethernet interface is not 'eth0' : " << ethernet->interface();
+            refused << QStringLiteral("Ethernet : the active interface is not 'eth0' (%1)")
+                           .arg(ethernet->interface());
         }
     }
 
-    if (refused)
-        m_inspector.audioPlay(c_invalidSound);
-    if (applied.isEmpty())
+    if (applied.isEmpty() && refused.isEmpty())
         return;
-    if (!refused) {
-        m_inspector.audioPlay(c_validSound);
-        m_board.setLedValid();
+    if (!refused.isEmpty()) {
+        m_inspector.audioPlay(c_invalidSound);
+        m_board.setLedInvalid();
+        emit barcodeConfigurationRefused(applied, refused);
+        return;
     }
+    m_inspector.audioPlay(c_validSound);
+    m_board.setLedValid();
     emit barcodeConfigurationApplied(applied);
 }

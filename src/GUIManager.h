@@ -43,6 +43,7 @@ class GUIManager : public QObject
     Q_PROPERTY(bool showCursor READ showCursor WRITE setShowCursor NOTIFY showCursorChanged)
     Q_PROPERTY(bool showErrorDesc READ showErrorDesc WRITE setShowErrorDesc NOTIFY showErrorDescChanged)
     Q_PROPERTY(int displayOffMin READ displayOffMin WRITE setDisplayOffMin NOTIFY displayOffMinChanged)
+    Q_PROPERTY(int displayOffMinMax READ displayOffMinMax CONSTANT)
     Q_PROPERTY(
         int shutdownDelaySec READ shutdownDelaySec WRITE setShutdownDelaySec NOTIFY shutdownDelaySecChanged)
     Q_PROPERTY(QColor screenSaverBg READ screenSaverBg NOTIFY screenSaverBgChanged)
@@ -53,6 +54,7 @@ class GUIManager : public QObject
     Q_PROPERTY(int animSwitchSec READ animSwitchSec WRITE setAnimSwitchSec NOTIFY animSwitchSecChanged)
     // Why the settings could not be saved (the file keeps what it held), empty once they are.
     Q_PROPERTY(QString configSaveError READ configSaveError NOTIFY configSaveErrorChanged)
+    Q_PROPERTY(bool sessionExpiring READ sessionExpiring NOTIFY sessionExpiringChanged)
 
 public:
     explicit GUIManager(Config &config, QObject *parent = nullptr);
@@ -75,6 +77,8 @@ public:
     void setShowErrorDesc(bool value);
     int displayOffMin() const;
     void setDisplayOffMin(int value);
+    // The longest display-off interval the store takes, for the page's range.
+    static int displayOffMinMax();
     int shutdownDelaySec() const;
     void setShutdownDelaySec(int value);
     QColor screenSaverBg() const;
@@ -97,6 +101,16 @@ public:
     // log) is written or has failed, its result handled; for tests and tools.
     void waitForFiles();
 
+    // The last minute of a maintenance session: the screens warn and offer to stay.
+    bool sessionExpiring() const { return m_session.expiring(); }
+    // Lets tests and the simulator shorten the session, its warning and the
+    // PIN page's time without a touch.
+    SessionManager &session() { return m_session; }
+    void setLoginTimeout(int ms) { m_loginMs = ms; }
+    void setPowerBusyTimeout(int ms) { m_powerBusyMs = ms; }
+    // Milliseconds before the shown screen times out; -1 when it stays.
+    int screenTimeRemaining() const { return m_screenTimer.remainingTime(); }
+
 public Q_SLOTS:
     void setScreen(const QString &value);
     void setScreen(const QString &value, int timeout);
@@ -109,6 +123,8 @@ public Q_SLOTS:
 
     void settingsLoginRequest(const QString &pin);
     void settingsLogoutRequest();
+    // The technician asks for more time (any touch gives it too).
+    void settingsStayRequest();
     void saveDeviceIdRequest(const QString &deviceId);
 
 Q_SIGNALS:
@@ -127,13 +143,27 @@ Q_SIGNALS:
     void clockChanged();
     void animSwitchSecChanged();
     void configSaveErrorChanged();
+    void sessionExpiringChanged();
 
     void settingsAccessGranted();
     void settingsAccessDenied();
     void errorOccured(const QString &error);
     void barcodeConfigurationApplied(const QStringList &configList);
+    // A barcode of which some setting could not be applied: what was applied
+    // (possibly nothing) and what was refused, one line each with its reason.
+    void barcodeConfigurationRefused(const QStringList &appliedList, const QStringList &refusedList);
+    // A reboot or shutdown asked for in a session did not happen in time; the
+    // maintenance pages are shown again. action is the busy screen's message.
+    void powerActionFailed(const QString &action);
+
+protected:
+    // Every touch or key on the window counts as the technician's activity.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void onActivity();
+    void showPowerBusy(const char *message);
+
     // Screen logic
     void warmUpResultScreens();
     void setMessage(const QString &value);
@@ -208,4 +238,8 @@ private:
     // every connection; asking again would only pile up duplicates.
     QSet<QString> m_requestTopics;
     bool m_resultSeen = false;
+    int m_loginMs = 15000;
+    int m_powerBusyMs = 30000;
+    // The power action whose busy screen is shown, empty otherwise.
+    QString m_powerAction;
 };

@@ -13,6 +13,13 @@ SessionManager::SessionManager(Config &config, QObject *parent) : QObject(parent
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &SessionManager::onTimeout);
+    m_warningTimer.setTimerType(Qt::PreciseTimer);
+    m_warningTimer.setSingleShot(true);
+    connect(&m_warningTimer, &QTimer::timeout, this, [this] {
+        qInfo().noquote().nospace() << "[SessionManager] Session ends in " << m_timer.remainingTime() / 1000
+                                    << " sec(s)";
+        setExpiring(true);
+    });
     // Whatever key changed: the PIN may have come with it.
     connect(&m_config, &Config::configChanged, this, &SessionManager::loadUsers);
     loadUsers();
@@ -34,7 +41,7 @@ void SessionManager::loginRequest(const QString &pin)
         if (user.pin != pin)
             continue;
         m_timer.setSingleShot(true);
-        m_timer.start(m_sessionMs);
+        startTimers();
         m_activeUser = &user;
         qInfo().noquote().nospace() << "[SessionManager] User logged-in : " << user.name << ", "
                                     << user.surname;
@@ -54,7 +61,9 @@ void SessionManager::logoutRequest()
     qInfo().noquote().nospace() << "[SessionManager] User logged-out : " << m_activeUser->name << ", "
                                 << m_activeUser->surname;
     m_timer.stop();
+    m_warningTimer.stop();
     m_activeUser = nullptr;
+    setExpiring(false);
     emit sessionActiveChanged();
 }
 
@@ -64,7 +73,22 @@ void SessionManager::resetTimer()
     // log a bogus expiry later.
     if (!m_activeUser)
         return;
+    startTimers();
+}
+
+void SessionManager::startTimers()
+{
     m_timer.start(m_sessionMs);
+    m_warningTimer.start(qMax(0, m_sessionMs - m_warningMs));
+    setExpiring(false);
+}
+
+void SessionManager::setExpiring(bool value)
+{
+    if (value == m_expiring)
+        return;
+    m_expiring = value;
+    emit expiringChanged();
 }
 
 void SessionManager::onTimeout()

@@ -10,19 +10,24 @@
 
 class Config;
 
-// The one maintenance session: a PIN opens it, a logout or ten minutes after
-// the last successful login close it.
+// The one maintenance session: a PIN opens it, a logout or ten minutes without
+// a touch close it. A minute before the end it says so, so the technician can
+// stay instead of losing unsaved work.
 class SessionManager : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY sessionActiveChanged)
+    Q_PROPERTY(bool expiring READ expiring NOTIFY expiringChanged)
 
 public:
     static constexpr int c_sessionMs = 10 * 60 * 1000;
+    static constexpr int c_warningMs = 60 * 1000;
 
     explicit SessionManager(Config &config, QObject *parent = nullptr);
 
     bool sessionActive() const { return m_activeUser != nullptr; }
+    // True in the last minute of an active session.
+    bool expiring() const { return m_expiring; }
     // Milliseconds until the session expires; -1 without a session.
     int remainingTime() const;
     const User *user() const { return m_activeUser; }
@@ -30,9 +35,12 @@ public:
     // Lets tests shorten the session; takes effect at the next login.
     void setSessionInterval(int ms) { m_sessionMs = ms; }
     int sessionInterval() const { return m_sessionMs; }
+    // Lets tests shorten the warning before the end; takes effect at the next start.
+    void setWarningInterval(int ms) { m_warningMs = ms; }
 
 Q_SIGNALS:
     void sessionActiveChanged();
+    void expiringChanged();
     void accessGranted();
     void accessDenied();
     // Never emitted: an expiry shows as sessionActiveChanged.
@@ -48,10 +56,15 @@ private Q_SLOTS:
 
 private:
     void loadUsers();
+    void startTimers();
+    void setExpiring(bool value);
 
     Config &m_config;
     QTimer m_timer;
+    QTimer m_warningTimer;
     const User *m_activeUser = nullptr;
     std::vector<User> m_users;
     int m_sessionMs = c_sessionMs;
+    int m_warningMs = c_warningMs;
+    bool m_expiring = false;
 };

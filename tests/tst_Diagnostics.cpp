@@ -443,13 +443,15 @@ void tst_Diagnostics::reportFile()
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     const QString message = finished.at(0).at(1).toString();
-    QVERIFY(message.startsWith(QStringLiteral("Test report saved successfully:\n./TestReport_")));
+    QVERIFY(message.startsWith(QStringLiteral("Test report saved successfully:\n")));
+    // Named with its folder, where the technician will look for it.
     const QString fileName = message.section(QLatin1Char('\n'), 1);
-    QVERIFY(QRegularExpression(QStringLiteral("^\\./TestReport_\\d{8}_\\d{4}\\.txt$"))
-                .match(fileName)
+    QCOMPARE(QFileInfo(fileName).absolutePath(), QFileInfo(work.path()).canonicalFilePath());
+    QVERIFY(QRegularExpression(QStringLiteral("^TestReport_\\d{8}_\\d{4}\\.txt$"))
+                .match(QFileInfo(fileName).fileName())
                 .hasMatch());
 
-    QFile file(work.filePath(fileName));
+    QFile file(fileName);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY(!content.endsWith('\n'));

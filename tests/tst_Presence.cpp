@@ -368,6 +368,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("interface");
         QTest::addColumn<QByteArray>("barcode");
         QTest::addColumn<QStringList>("applied");
+        QTest::addColumn<QStringList>("refused");
         QTest::addColumn<QByteArray>("ethernetRequest"); // compact JSON, empty for none
         QTest::addColumn<bool>("validatorRequest");
         QTest::addColumn<QString>("warning");
@@ -379,9 +380,10 @@ private Q_SLOTS:
             = "{\"validator\": {\"obc\": \"mqtt://obu:secret@10.0.0.5:1883\"}, \"network\": {\"eth0\": "
               "{\"method\": \"manual\", \"address\": \"10.0.0.9\", \"netmask\": \"255.255.255.0\", "
               "\"gateway\": \"10.0.0.1\", \"dns0\": \"1.1.1.1\", \"dns1\": \"\"}}}";
-        QTest::newRow("outside a session") << false << "eth0" << both << QStringList() << QByteArray()
-                                           << false << "WARN: Maintenance session is not active. Ignoring."
-                                           << "";
+        QTest::newRow("outside a session")
+            << false << "eth0" << both << QStringList() << QStringList() << QByteArray() << false
+            << "WARN: Maintenance session is not active. Ignoring."
+            << "";
         QTest::newRow("both parts")
             << true << "eth0" << both
             << QStringList {"OBC : mqtt://obu@10.0.0.5:1883",
@@ -391,6 +393,7 @@ private Q_SLOTS:
                             "Gateway : 10.0.0.1",
                             "DNS #0 : 1.1.1.1",
                             "DNS #1 : "}
+            << QStringList()
             << QByteArray(
                    "{\"address\":\"10.0.0.9\",\"dns0\":\"1.1.1.1\",\"dns1\":\"\",\"gateway\":\"10.0.0.1\","
                    "\"interface\":\"eth0\",\"method\":\"manual\",\"netmask\":\"255.255.255.0\"}")
@@ -401,20 +404,20 @@ private Q_SLOTS:
                           "{\"method\": \"dhcp\", \"address\": \"10.0.0.9\"}}}")
             << QStringList {"Method : dhcp", "Address : 10.0.0.9", "Netmask : ",
                             "Gateway : ",    "DNS #0 : ",          "DNS #1 : "}
+            << QStringList {"OBC : not a valid URL"}
             << QByteArray("{\"address\":\"\",\"dns0\":\"\",\"dns1\":\"\",\"gateway\":\"\",\"interface\":"
                           "\"eth0\",\"method\":\"auto\","
                           "\"netmask\":\"\"}")
-            << false << "WARN: OBC URL is not valid : mqtt://[broken" << valid;
+            << false << "WARN: OBC URL is not valid : mqtt://[broken" << invalid;
         QTest::newRow("interface not eth0")
             << true << "enp1s0"
             << QByteArray("{\"network\": {\"eth0\": {\"method\": \"manual\", \"address\": \"10.0.0.9\", "
                           "\"netmask\": \"255.255.255.0\"}}}")
-            << QStringList() << QByteArray() << false
-            << "WARN: Active ethernet interface is not 'eth0' : enp1s0"
-            << "";
-        QTest::newRow("neither member")
-            << true << "eth0" << QByteArray("{\"other\": {}}") << QStringList() << QByteArray() << false << ""
-            << "";
+            << QStringList() << QStringList {"Ethernet : the active interface is not 'eth0' (enp1s0)"}
+            << QByteArray() << false << "WARN: Active ethernet interface is not 'eth0' : enp1s0" << invalid;
+        QTest::newRow("neither member") << true << "eth0" << QByteArray("{\"other\": {}}") << QStringList()
+                                        << QStringList() << QByteArray() << false << ""
+                                        << "";
 
         // Fixed settings that cannot work are refused whole, with the invalid sound.
         const auto eth0 = [](const char *members) {
@@ -423,32 +426,35 @@ private Q_SLOTS:
         const QString refused = QStringLiteral("WARN: Ethernet configuration refused : ");
         QTest::newRow("manual, empty address")
             << true << "eth0" << eth0("\"address\": \"\", \"netmask\": \"255.255.255.0\"") << QStringList()
-            << QByteArray() << false << refused + "IPv4 address cannot be empty in 'manual' mode" << invalid;
+            << QStringList {"Ethernet : IPv4 address cannot be empty in 'manual' mode"} << QByteArray()
+            << false << refused + "IPv4 address cannot be empty in 'manual' mode" << invalid;
         QTest::newRow("manual, malformed address")
             << true << "eth0" << eth0("\"address\": \"10.0.0.256\", \"netmask\": \"255.255.255.0\"")
-            << QStringList() << QByteArray() << false << refused + "IPv4 address is not a valid IP address"
-            << invalid;
+            << QStringList() << QStringList {"Ethernet : IPv4 address is not a valid IP address"}
+            << QByteArray() << false << refused + "IPv4 address is not a valid IP address" << invalid;
         QTest::newRow("manual, gateway outside the network")
             << true << "eth0"
             << eth0("\"address\": \"10.0.0.9\", \"netmask\": \"255.255.255.0\", \"gateway\": \"10.0.1.1\"")
-            << QStringList() << QByteArray() << false
-            << refused + "IPv4 gateway is not in the address's network" << invalid;
+            << QStringList() << QStringList {"Ethernet : IPv4 gateway is not in the address's network"}
+            << QByteArray() << false << refused + "IPv4 gateway is not in the address's network" << invalid;
         QTest::newRow("valid URL, netmask with a hole")
             << true << "eth0"
             << QByteArray("{\"validator\": {\"obc\": \"mqtt://obu:secret@10.0.0.5:1883\"}, \"network\": "
                           "{\"eth0\": {\"method\": \"manual\", \"address\": \"10.0.0.9\", "
                           "\"netmask\": \"255.0.255.0\"}}}")
-            << QStringList {"OBC : mqtt://obu@10.0.0.5:1883"} << QByteArray() << true
+            << QStringList {"OBC : mqtt://obu@10.0.0.5:1883"}
+            << QStringList {"Ethernet : IPv4 netmask is not a valid network mask"} << QByteArray() << true
             << refused + "IPv4 netmask is not a valid network mask" << invalid;
         // The tolerant parse takes these with an empty host: no scheme or no host, no OBC URL.
+        // A barcode that carried only a refused setting is a failed scan, not silence.
         for (const char *url : {"hello", "10.0.0.5", " ", "http://", "mqtt:10.0.0.5"}) {
             QTest::newRow(qPrintable(QStringLiteral("OBC URL \"%1\"").arg(QLatin1String(url))))
                 << true << "eth0"
                 << QJsonDocument(QJsonObject {{QStringLiteral("validator"),
                                                QJsonObject {{QStringLiteral("obc"), QLatin1String(url)}}}})
                        .toJson()
-                << QStringList() << QByteArray() << false
-                << QStringLiteral("WARN: OBC URL is not valid : ") + QLatin1String(url) << "";
+                << QStringList() << QStringList {"OBC : not a valid URL"} << QByteArray() << false
+                << QStringLiteral("WARN: OBC URL is not valid : ") + QLatin1String(url) << invalid;
         }
     }
 
@@ -458,6 +464,7 @@ private Q_SLOTS:
         QFETCH(QString, interface);
         QFETCH(QByteArray, barcode);
         QFETCH(QStringList, applied);
+        QFETCH(QStringList, refused);
         QFETCH(QByteArray, ethernetRequest);
         QFETCH(bool, validatorRequest);
         QFETCH(QString, warning);
@@ -471,6 +478,7 @@ private Q_SLOTS:
         if (session)
             m.settingsLoginRequest(QStringLiteral("4826"));
         QSignalSpy appliedSpy(&m, &GUIManager::barcodeConfigurationApplied);
+        QSignalSpy refusedSpy(&m, &GUIManager::barcodeConfigurationRefused);
         h.peer().clear();
 
         h.send(QStringLiteral("vorn/blm/barcode/maintenance/scanned"), barcode);
@@ -500,19 +508,39 @@ private Q_SLOTS:
             QCOMPARE(blm.value(QStringLiteral("obu_password")).toString(), QStringLiteral("secret"));
         }
 
-        QCOMPARE(appliedSpy.count(), applied.isEmpty() ? 0 : 1);
-        if (!applied.isEmpty())
-            QCOMPARE(appliedSpy.first().first().toStringList(), applied);
+        // "Applied" only when everything carried was; otherwise one report of both lists.
+        if (refused.isEmpty()) {
+            QCOMPARE(refusedSpy.count(), 0);
+            QCOMPARE(appliedSpy.count(), applied.isEmpty() ? 0 : 1);
+            if (!applied.isEmpty())
+                QCOMPARE(appliedSpy.first().first().toStringList(), applied);
+        } else {
+            QCOMPARE(appliedSpy.count(), 0);
+            QCOMPARE(refusedSpy.count(), 1);
+            QCOMPARE(refusedSpy.first().at(0).toStringList(), applied);
+            QCOMPARE(refusedSpy.first().at(1).toStringList(), refused);
+        }
         if (sound.isEmpty()) {
             QCOMPARE(h.peer().count(soundTopic), 0);
+            QCOMPARE(h.peer().count(ledTopic), 0);
         } else {
             QTRY_COMPARE(h.peer().count(soundTopic), 1);
             QCOMPARE(
                 object(h.peer().payloads(soundTopic).first()).value(QStringLiteral("filepath")).toString(),
                 sound);
+            // The LEDs tell what the sound tells: green for valid, red otherwise.
+            QTRY_COMPARE(h.peer().count(ledTopic), 1);
+            const QJsonObject colour = object(h.peer().payloads(ledTopic).first())
+                                           .value(QStringLiteral("steps"))
+                                           .toArray()
+                                           .first()
+                                           .toObject()
+                                           .value(QStringLiteral("color"))
+                                           .toObject();
+            const bool valid = sound.endsWith(QLatin1String("/Valid.wav"));
+            QCOMPARE(colour.value(QStringLiteral("g")).toInt(), valid ? 255 : 0);
+            QCOMPARE(colour.value(QStringLiteral("r")).toInt(), valid ? 0 : 255);
         }
-        // The valid pattern only when everything carried was applied.
-        QCOMPARE(h.peer().count(ledTopic), sound.endsWith(QLatin1String("/Valid.wav")) ? 1 : 0);
     }
 
 private:

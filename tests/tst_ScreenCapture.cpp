@@ -330,7 +330,8 @@ void tst_ScreenCapture::screens()
         = m_out.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
     QVERIFY2(image.save(file), qPrintable(file));
 
-    const QStringList problems = fitProblems() + ItemTree::undrawnIcons(m_window);
+    const QStringList problems
+        = fitProblems() + ItemTree::undrawnIcons(m_window) + ItemTree::contrastProblems(m_window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(QLatin1Char('\n'))));
 }

@@ -333,7 +333,8 @@ void tst_SettingsPagesCapture::pages()
     QVERIFY2(image.save(file), qPrintable(file));
 
     QVERIFY(!ItemTree::visibleTextItems(m_window->contentItem()).isEmpty());
-    const QStringList problems = fitProblems() + ItemTree::undrawnIcons(m_window);
+    const QStringList problems
+        = fitProblems() + ItemTree::undrawnIcons(m_window) + ItemTree::contrastProblems(m_window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(QLatin1Char('\n'))));
 

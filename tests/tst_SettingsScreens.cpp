@@ -387,7 +387,7 @@ void tst_SettingsScreens::audioAndDisplayReachTheirServices()
     login();
     LogCapture &log = m_harness->log();
 
-    // Releasing the volume slider plays the sample first, then sets the volume.
+    // Releasing the volume slider sets the volume, then plays the sample at it.
     openPage(3);
     QQuickItem *audio = currentPage();
     QObject *slider = audio->property("volumeSlider").value<QObject *>();
@@ -398,8 +398,8 @@ void tst_SettingsScreens::audioAndDisplayReachTheirServices()
     const int played = log.indexOf(QStringLiteral("[Inspector] Playing audio file (card='internal') : "
                                                   "/opt/vorn/tallyport/Valid.wav"));
     const int set = log.indexOf(QStringLiteral("[Inspector] Setting 'internal' audio volume : 40%"));
-    QVERIFY(played >= 0);
-    QVERIFY(set > played);
+    QVERIFY(set >= 0);
+    QVERIFY(played > set);
     QMetaObject::invokeMethod(screen(QStringLiteral("Settings")), "back");
     QTRY_COMPARE(settingsStack()->property("depth").toInt(), 1);
 
@@ -740,6 +740,8 @@ void tst_SettingsScreens::capture_data()
         row("Settings-ValidatorConfig", 0);
         row("Settings-ValidatorConfig-range", 0);
         row("Settings-applied", -1);
+        row("Settings-partly-applied", -1);
+        row("Settings-expiring", 0);
         row("Settings-Diagnostics-card", 1);
         row("Settings-Diagnostics", 1);
         row("Settings-Region", 2);
@@ -805,6 +807,20 @@ void tst_SettingsScreens::capture()
             QObject *popup = settings->property("configPopup").value<QObject *>();
             QTRY_VERIFY(popup->property("opened").toBool());
         }
+        if (shot == QLatin1String("Settings-partly-applied")) {
+            emit manager.barcodeConfigurationRefused(
+                {QStringLiteral("Method : manual"), QStringLiteral("Address : 192.168.10.37"),
+                 QStringLiteral("Netmask : 255.255.255.0"), QStringLiteral("Gateway : 192.168.10.1"),
+                 QStringLiteral("DNS #0 : 192.168.10.1"), QStringLiteral("DNS #1 : ")},
+                {QStringLiteral("OBC : not a valid URL")});
+            QObject *popup = settings->property("configPopup").value<QObject *>();
+            QTRY_VERIFY(popup->property("opened").toBool());
+        }
+        if (shot == QLatin1String("Settings-expiring")) {
+            QObject *popup = settings->property("expiringPopup").value<QObject *>();
+            QMetaObject::invokeMethod(popup, "open");
+            QTRY_VERIFY(popup->property("opened").toBool());
+        }
         if (shot == QLatin1String("Settings-Diagnostics-card")) {
             QObject *message = currentPage()->property("messagePopup").value<QObject *>();
             QMetaObject::invokeMethod(currentPage(), "runTest", Q_ARG(QVariant, QStringLiteral("rfid")));
@@ -835,11 +851,12 @@ void tst_SettingsScreens::capture()
         + QLatin1String(QTest::currentDataTag()) + ".png";
     QVERIFY2(image.save(file), qPrintable(file));
 
-    const QStringList problems = fitProblems();
+    const QStringList problems = fitProblems() + ItemTree::contrastProblems(m_window);
     // Back to the menu for the next shot, whatever happened here.
     QMetaObject::invokeMethod(menu, "close");
     QMetaObject::invokeMethod(confirmation, "close");
     QMetaObject::invokeMethod(settings->property("configPopup").value<QObject *>(), "close");
+    QMetaObject::invokeMethod(settings->property("expiringPopup").value<QObject *>(), "close");
     if (shot == QLatin1String("Settings-ValidatorConfig-range"))
         manager.setShutdownDelaySec(60);
     if (QObject *message

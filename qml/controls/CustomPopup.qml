@@ -10,14 +10,23 @@ Popup {
     signal buttonNoPressed
 
     property bool isDialog: false
+    // A message box that also shows a Close button, for messages that stay
+    // open while the technician works (a tap outside is not a visible way out).
+    property bool closeButton: false
+    // The Close button's text where another word says it better.
+    property string closeText: ""
     property string text
     property string imageSource: ""
     property size imageSize: Qt.size(200, 200)
     property int windowWidth: 400
-    property int windowHeight: 200 + (imageSource !== "" ? 100 : 0)
+    property int windowHeight: 200 + (imageSource !== "" ? 100 : 0) + (closeButton && !isDialog ? 50 : 0)
     // Bound by the owner to the current language. The button texts read it,
     // so they are translated again whenever it changes.
     property string language
+    // Set on the maintenance pages, which keep their own language whatever
+    // the passengers read: the buttons then speak it too, not the
+    // passengers' "Yes" and "No" under an English question.
+    property bool pageLanguage: false
 
     function translated(text) {
         void language
@@ -56,14 +65,16 @@ Popup {
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.bottom: image.visible ? image.top : (buttons.visible ? buttons.top : parent.bottom)
+            anchors.bottom: image.visible ? image.top : (buttons.visible ? buttons.top : (closeRow.visible ? closeRow.top : parent.bottom))
             anchors.bottomMargin: 10
             text: root.text
             font.family: "DejaVu Sans"
             font.pointSize: 10
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
+            // Words first; a long path or address breaks anywhere rather than
+            // leaving the box.
+            wrapMode: Text.Wrap
             clip: true
         }
 
@@ -71,7 +82,7 @@ Popup {
             id: image
             visible: root.imageSource !== ""
             anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: buttons.visible ? buttons.top : parent.bottom
+            anchors.bottom: buttons.visible ? buttons.top : (closeRow.visible ? closeRow.top : parent.bottom)
             anchors.bottomMargin: 10
             width: root.imageSize.width
             height: visible ? Math.min(root.imageSize.height, parent.height / 2) : 0
@@ -93,12 +104,12 @@ Popup {
                 width: 100
                 height: 40
                 radius: 4
-                color: root.Material.accent
+                color: Qt.darker(root.Material.accent, 1.4)
                 textColor: root.Material.foreground
                 textBold: true
                 textFontPointSize: 16
                 textLetterSpacing: 1.2
-                text: root.translated(qsTr("Yes"))
+                text: root.translated(root.pageLanguage ? qsTranslate("MaintenancePopup", "Yes") : qsTr("Yes"))
                 onClicked: {
                     root.buttonYesPressed()
                     root.close()
@@ -110,16 +121,42 @@ Popup {
                 width: 100
                 height: 40
                 radius: 4
-                color: root.Material.accent
+                color: Qt.darker(root.Material.accent, 1.4)
                 textColor: root.Material.foreground
                 textBold: true
                 textFontPointSize: 16
                 textLetterSpacing: 1.2
-                text: root.translated(qsTr("No"))
+                text: root.translated(root.pageLanguage ? qsTranslate("MaintenancePopup", "No") : qsTr("No"))
                 onClicked: {
                     root.buttonNoPressed()
                     root.close()
                 }
+            }
+        }
+
+        Row {
+            id: closeRow
+            visible: root.closeButton && !root.isDialog
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 3
+
+            CustomButton {
+                objectName: "closeButton"
+                width: 140
+                height: 40
+                radius: 4
+                color: Qt.darker(root.Material.accent, 1.4)
+                textColor: root.Material.foreground
+                textBold: true
+                textFontPointSize: 16
+                textLetterSpacing: 1.2
+                text: root.closeText !== "" ? root.closeText : root.translated(
+                                                                           root.pageLanguage ? qsTranslate(
+                                                                                                   "MaintenancePopup",
+                                                                                                   "Close") : qsTr(
+                                                                                                   "Close"))
+                onClicked: root.close()
             }
         }
     }

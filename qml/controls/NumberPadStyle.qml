@@ -14,7 +14,8 @@ QtObject {
     property int fontWeight: Font.Medium
 
     property color keyColor: dark ? "black" : "white"
-    property color specialKeyColor: dark ? "#787878" : "#D6D6D6"
+    // Dark enough for white text to read at 4.5:1.
+    property color specialKeyColor: dark ? "#6e6e6e" : "#D6D6D6"
     property color textColor: dark ? "white" : "black"
     property color borderColor: dark ? "transparent" : "black"
     property real borderWidth: dark ? 0 : 1

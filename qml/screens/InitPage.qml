@@ -92,7 +92,7 @@ Item {
                 width: 350
                 visible: !root.inputValid
                 text: manager.dynTr + qsTr("Must start with 'C' or 'K' followed by 8 digits")
-                color: "#db4a37"
+                color: "#f28b82"
                 font.family: "DejaVu Sans"
                 font.pointSize: 11
                 horizontalAlignment: Text.AlignHCenter
@@ -107,7 +107,7 @@ Item {
                 radius: 4
                 flat: false
                 enabled: root.inputValid
-                color: root.Material.accent
+                color: Qt.darker(root.Material.accent, 1.4)
                 textColor: "white"
                 textBold: true
                 textFontPointSize: 16

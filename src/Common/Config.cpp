@@ -400,6 +400,12 @@ QVariantMap Config::takeIn(const QVariantMap &values)
     return changes;
 }
 
+QPair<qint64, qint64> Config::numberRange(const QString &key)
+{
+    const Limit limit = limits().value(key);
+    return limit.number ? qMakePair(limit.min, limit.max) : qMakePair(qint64(0), qint64(0));
+}
+
 bool Config::accepts(const QString &key, const QVariant &value) const
 {
     const Limit limit = limits().value(key);

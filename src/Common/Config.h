@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -36,6 +37,10 @@ public:
     void addOverrides(const QVariantMap &map);
 
     void print() const;
+
+    // The whole numbers a key takes ({0, 0} for a key that is not a number),
+    // so a screen offers the range the store accepts.
+    static QPair<qint64, qint64> numberRange(const QString &key);
 
     QJsonObject toJson() const;
     // toJson with every secret that is not empty shown as secretPlaceholder():

@@ -25,3 +25,13 @@ void ValidatorConfig::setPassbackQrEnabled(bool passbackQrEnabled)
     m_passbackQrEnabled = passbackQrEnabled;
     Q_EMIT passbackQrEnabledChanged();
 }
+
+QUrl ValidatorConfig::obuUrlFromShown(const QString &text) const
+{
+    if (text == obuUrlShown())
+        return m_obuUrl;
+    QUrl url(text, QUrl::TolerantMode);
+    if (url.password().isEmpty() && !m_obuUrl.password().isEmpty() && url.userName() == m_obuUrl.userName())
+        url.setPassword(m_obuUrl.password());
+    return url;
+}

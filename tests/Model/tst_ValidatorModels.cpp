@@ -43,6 +43,8 @@ public:
             if (!m_spies[i]->isEmpty())
                 names.append(m_names.at(int(i)));
         }
+        // A display property shares its source's signal: one name for both.
+        names.removeDuplicates();
         names.sort();
         return names;
     }

@@ -21,4 +21,11 @@ bool imagesLoading(QQuickWindow *window);
 // is hidden for a second image of the window, and where it stands the two must
 // differ. Whatever renderer draws the window, an icon must not go missing.
 QStringList undrawnIcons(QQuickWindow *window);
+// Texts a person can see whose contrast with the pixels behind them is below
+// what small text needs (4.5:1, 3:1 for large text), by the WCAG 2.1
+// formula. The window is grabbed with every such text hidden to read what is
+// behind it. Disabled controls are exempt; while a popup is shown only the
+// texts of the popups count (the rest is dimmed on purpose). Each entry
+// names the text and its measured ratio.
+QStringList contrastProblems(QQuickWindow *window);
 } // namespace ItemTree

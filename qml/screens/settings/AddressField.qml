@@ -11,7 +11,7 @@ TextField {
 
     inputMethodHints: Qt.ImhFormattedNumbersOnly
     font.pixelSize: 17
-    color: valid ? Material.foreground : Material.color(Material.Red)
+    color: valid ? Material.foreground : Material.color(Material.Red, Material.Shade200)
     onEditingFinished: valid = network.ethernet.isAddress(text)
     onTextChanged: {
         if (!valid && network.ethernet.isAddress(text))

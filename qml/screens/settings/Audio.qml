@@ -12,10 +12,11 @@ SettingsPage {
     readonly property alias audioSwitch: audioSwitch
     readonly property alias volumeSlider: volumeSlider
 
-    // The sample plays first, so the technician hears the volume change land.
+    // The new volume goes first: the service takes requests in order, so the
+    // sample then plays at the volume the technician chose.
     function volumeReleased(value) {
-        inspector.audioPlay(sampleSound)
         inspector.setAudioVolume(Math.round(value))
+        inspector.audioPlay(sampleSound)
     }
 
     RowLayout {

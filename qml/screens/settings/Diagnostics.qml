@@ -312,10 +312,12 @@ Item {
                     width: (buttons.width - 16) / 3
                     height: 52
                     radius: 4
-                    color: highlighted && verdict === "" ? Material.accent : root.colourOf(
+                    readonly property bool onAccent: highlighted && verdict === ""
+                    // Verdict colours are light: dark text reads on them, white does not.
+                    color: onAccent ? Qt.darker(Material.accent, 1.4) : root.colourOf(
                                                                modelData.test === "serial" ? "grey" : Checks.diagnosticsColour(
                                                                                                  verdict))
-                    textColor: "white"
+                    textColor: onAccent ? "white" : "black"
                     textBold: true
                     textFontPointSize: 11
                     text: manager.dynTr + qsTr(modelData.label)
@@ -338,6 +340,7 @@ Item {
         parent: root
         isDialog: true
         language: manager.language
+        pageLanguage: true
         windowHeight: 240
         // The test asked about; the light-sensor question shows live figures.
         property string test
@@ -350,7 +353,9 @@ Item {
         id: message
         objectName: "messagePopup"
         parent: root
+        closeButton: true
         language: manager.language
+        pageLanguage: true
         property string test
         property string cardUid
         property string cardType
@@ -362,8 +367,10 @@ Item {
         id: result
         objectName: "resultPopup"
         parent: root
+        closeButton: true
         language: manager.language
-        windowHeight: imageSource !== "" ? 420 : 200
+        pageLanguage: true
+        windowHeight: imageSource !== "" ? 470 : 250
         imageSize: Qt.size(260, 260)
         onClosed: {
             if (root.reportSaved && root.StackView.view)

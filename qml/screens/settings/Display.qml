@@ -81,7 +81,7 @@ SettingsPage {
         Label {
             objectName: "sensorText"
             Layout.alignment: Qt.AlignRight
-            text: String(board.ambientLightSensor)
+            text: Logic.percentText(board.ambientLightSensor)
             font.family: "DejaVu Sans"
             font.pixelSize: 17
             font.bold: true
@@ -116,29 +116,35 @@ SettingsPage {
             tip: manager.dynTr + qsTr("The interval, in minutes, after which \n" + "the display will turn off , if in Out-\n"
                                       + "of-Order or Out-of-Service state.")
         }
-        SpinBox {
+        NumberBox {
             id: offBox
             objectName: "offBox"
             Layout.fillWidth: true
-            editable: true
             from: 0
-            to: 86400
+            // The store's own limit: the page never offers a number it refuses.
+            to: manager.displayOffMinMax
             stepSize: 1
-            value: manager.displayOffMin
-            font.family: "DejaVu Sans"
-            onValueModified: manager.displayOffMin = value
+            Component.onCompleted: show(manager.displayOffMin)
+            onCommitted: manager.displayOffMin = value
 
-            // The keyboard's Enter takes the typed number, as a change of focus does.
             Connections {
-                target: offBox.contentItem
-                ignoreUnknownSignals: true
-                function onAccepted() {
-                    var typed = Logic.spinBoxShown(offBox)
-                    if (!isNaN(typed))
-                        manager.displayOffMin = typed
-                    Qt.inputMethod.hide()
+                target: manager
+                function onDisplayOffMinChanged() {
+                    offBox.show(manager.displayOffMin)
                 }
             }
+        }
+        Label {
+            objectName: "offBoxProblem"
+            Layout.columnSpan: 2
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: manager.dynTr + offBox.problem
+            color: Material.color(Material.Amber)
+            font.family: "DejaVu Sans"
+            font.pixelSize: 15
+            horizontalAlignment: Text.AlignRight
+            wrapMode: Text.WordWrap
         }
     }
 }

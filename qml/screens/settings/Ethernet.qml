@@ -88,7 +88,7 @@ Flickable {
         width: 300
         height: 60
         radius: 4
-        color: Material.accent
+        color: Qt.darker(Material.accent, 1.4)
         textColor: Material.foreground
         textBold: true
         textFontPointSize: 14

@@ -332,7 +332,7 @@ Item {
             width: 180
             height: 60
             radius: 4
-            color: Material.accent
+            color: Qt.darker(Material.accent, 1.4)
             textColor: Material.foreground
             textBold: true
             textFontPointSize: 14
@@ -346,6 +346,7 @@ Item {
         objectName: "infoPopup"
         parent: root
         language: manager.language
+        pageLanguage: true
         text: manager.dynTr + root.problemText(root.problem)
     }
 }

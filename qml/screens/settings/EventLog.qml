@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "../../controls"
+import "SettingsLogic.js" as Logic
 
 // The device's event history, newest first, filtered by name and period in
 // the event manager.
@@ -12,7 +13,6 @@ Item {
     readonly property var periods: [QT_TR_NOOP("All history"), QT_TR_NOOP("Last hour"), QT_TR_NOOP(
             "Last 2 hours"), QT_TR_NOOP("Today"), QT_TR_NOOP("Yesterday"), QT_TR_NOOP("Last week"), QT_TR_NOOP(
             "Last month")]
-    readonly property var severities: [QT_TR_NOOP("Critical"), QT_TR_NOOP("Warning"), QT_TR_NOOP("All messages")]
     property alias searchField: search
     property alias historyBox: history
     property alias list: events
@@ -25,7 +25,7 @@ Item {
         void manager.dynTr
         if (!stamp || isNaN(stamp.getTime()))
             return ""
-        return stamp.toLocaleString(Qt.locale(manager.language), "dd-MMM-yy hh:mm")
+        return stamp.toLocaleString(Qt.locale(Logic.pageLocaleName(manager.language)), "dd-MMM-yy hh:mm")
     }
 
     function clearSearch() {
@@ -70,6 +70,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 32 - clearButton.width - 20
                 placeholderText: manager.dynTr + qsTr("Search")
+                // The style's hint colour reads at 2.6:1 here.
+                placeholderTextColor: "#a8a8a8"
                 font.pixelSize: 18
                 onTextChanged: eventLogManager.applyFilter(text)
             }
@@ -80,7 +82,7 @@ Item {
                 width: 130
                 height: 48
                 radius: 4
-                color: Material.accent
+                color: Qt.darker(Material.accent, 1.4)
                 textColor: Material.foreground
                 textBold: true
                 textFontPointSize: 12
@@ -101,26 +103,15 @@ Item {
             text: manager.dynTr + qsTr("Events cannot be saved on this device: %1").arg(eventLogManager.fileError)
         }
 
-        Row {
+        // No severity choice: events carry none, and a choice that filters
+        // nothing would tell the technician that nothing critical happened.
+        EventFilterBox {
+            id: history
+            objectName: "historyBox"
             width: parent.width
-            spacing: 10
-
-            // Events carry no severity yet, so this choice filters nothing.
-            EventFilterBox {
-                id: severity
-                objectName: "severityBox"
-                width: (parent.width - 10) * 0.45
-                model: root.severities
-                currentIndex: 2
-            }
-            EventFilterBox {
-                id: history
-                objectName: "historyBox"
-                width: (parent.width - 10) * 0.55
-                model: root.periods
-                currentIndex: 0
-                onActivated: root.choosePeriod(index)
-            }
+            model: root.periods
+            currentIndex: 0
+            onActivated: root.choosePeriod(index)
         }
     }
 
@@ -153,5 +144,21 @@ Item {
         }
 
         ScrollIndicator.vertical: ScrollIndicator {}
+    }
+
+    Label {
+        objectName: "noEvents"
+        anchors.top: events.top
+        anchors.topMargin: 40
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 20
+        visible: events.count === 0
+        text: manager.dynTr + (search.text !== "" || history.currentIndex > 0 ? qsTr("No events match the search and period.") : qsTr(
+                                                                                 "No events recorded."))
+        font.family: "DejaVu Sans"
+        font.pixelSize: 18
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
     }
 }

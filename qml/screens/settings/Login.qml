@@ -100,7 +100,7 @@ Item {
             height: 70
             radius: 4
             enabled: root.pin.length > 0
-            color: enabled ? root.Material.accent : "#5a5a5a"
+            color: enabled ? Qt.darker(root.Material.accent, 1.4) : "#5a5a5a"
             textColor: enabled ? "white" : "#a0a0a0"
             textBold: true
             textFontPointSize: 16

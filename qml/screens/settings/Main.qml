@@ -57,6 +57,8 @@ Page {
     readonly property alias optionsMenu: optionsMenu
     readonly property alias confirmation: confirmation
     readonly property alias configPopup: configPopup
+    readonly property alias expiringPopup: expiringPopup
+    readonly property alias noticePopup: noticePopup
     readonly property alias keyboard: inputPanel
     readonly property bool keyboardShown: Qt.inputMethod.visible || inputPanel.active === true
     // The style draws raised bars and menus through a shader; the software
@@ -91,7 +93,10 @@ Page {
         root.forceActiveFocus()
     }
 
-    function confirm(action) {
+    // Asks before an action, naming it: "Are you sure?" alone does not say
+    // which of three neighbouring items was tapped.
+    function confirm(what, action) {
+        confirmation.what = what
         confirmation.action = action
         confirmation.open()
     }
@@ -101,6 +106,8 @@ Page {
         stack.headerCollapsed = false
         confirmation.close()
         configPopup.close()
+        if (!visible)
+            noticePopup.close()
         hideKeyboard()
     }
 
@@ -203,27 +210,28 @@ Page {
                     text: manager.dynTr + qsTr("Scan Config QR")
                     onTriggered: {
                         configPopup.applied = null
+                        configPopup.refused = null
                         configPopup.open()
                     }
                 }
                 MenuItem {
                     objectName: "restartItem"
                     text: manager.dynTr + qsTr("Restart Application")
-                    onTriggered: root.confirm(function () {
+                    onTriggered: root.confirm(qsTr("Restart the application"), function () {
                         manager.exitRequest()
                     })
                 }
                 MenuItem {
                     objectName: "rebootItem"
                     text: manager.dynTr + qsTr("Reboot")
-                    onTriggered: root.confirm(function () {
+                    onTriggered: root.confirm(qsTr("Reboot the device"), function () {
                         manager.rebootRequest()
                     })
                 }
                 MenuItem {
                     objectName: "shutdownItem"
                     text: manager.dynTr + qsTr("Shutdown")
-                    onTriggered: root.confirm(function () {
+                    onTriggered: root.confirm(qsTr("Shut down the device"), function () {
                         manager.shutdownRequest()
                     })
                 }
@@ -268,10 +276,12 @@ Page {
         id: confirmation
         objectName: "confirmation"
         property var action: null
+        property string what
         parent: Overlay.overlay
         isDialog: true
         language: manager.language
-        text: manager.dynTr + qsTr("Are you sure?")
+        pageLanguage: true
+        text: manager.dynTr + (what !== "" ? what + "\n\n" : "") + qsTr("Are you sure?")
         onButtonYesPressed: {
             if (action)
                 action()
@@ -285,19 +295,78 @@ Page {
         objectName: "configPopup"
         parent: Overlay.overlay
         isDialog: false
+        closeButton: true
         language: manager.language
-        // The lines of an applied barcode, or null while waiting for one.
+        pageLanguage: true
+        windowHeight: refused ? 380 : 300
+        // The lines of a scanned barcode: null while waiting for one; what was
+        // refused (null when everything was applied), each line with its reason.
         property var applied: null
-        text: manager.dynTr + (applied ? qsTr("CONFIGURATION APPLIED") + "\n" + applied.join("\n") : qsTr(
-                                             "Scan Configuration QR code"))
+        property var refused: null
+        text: manager.dynTr + configText(applied, refused)
+
+        function configText(applied, refused) {
+            if (!applied && !refused)
+                return qsTr("Scan Configuration QR code")
+            if (!refused)
+                return qsTr("CONFIGURATION APPLIED") + "\n" + applied.join("\n")
+            var text = applied.length > 0 ? qsTr("CONFIGURATION PARTLY APPLIED") + "\n" + applied.join("\n") + "\n\n" : ""
+            return text + qsTr("NOT APPLIED") + "\n" + refused.join("\n")
+        }
         onOpened: validatorManager.enableBarcode()
         onClosed: validatorManager.disableBarcode()
     }
 
+    // The last minute of the session: say so over whatever is open, so unsaved
+    // work is not lost to a silent logout. Any touch keeps the session.
+    CustomPopup {
+        id: expiringPopup
+        objectName: "expiringPopup"
+        parent: Overlay.overlay
+        isDialog: false
+        closeButton: true
+        closePolicy: Popup.NoAutoClose
+        language: manager.language
+        pageLanguage: true
+        text: manager.dynTr + qsTr("The session ends in a minute without a touch.\nUnsaved changes would be lost.")
+        closeText: manager.dynTr + qsTr("Stay")
+        onClosed: manager.settingsStayRequest()
+    }
+
+    // What went wrong outside the pages, told on them.
+    CustomPopup {
+        id: noticePopup
+        objectName: "noticePopup"
+        parent: Overlay.overlay
+        isDialog: false
+        closeButton: true
+        language: manager.language
+        pageLanguage: true
+    }
+
     Connections {
         target: manager
+        function onPowerActionFailed(action) {
+            noticePopup.text = action === "Rebooting" ? qsTr("The device did not reboot. It is still running.") : action
+                                                        === "Shutting down" ? qsTr(
+                                                                                  "The device did not shut down. It is still running.") : qsTr(
+                                                                                  "The action did not happen.")
+            noticePopup.open()
+        }
+        function onSessionExpiringChanged() {
+            if (manager.sessionExpiring && root.visible)
+                expiringPopup.open()
+            else
+                expiringPopup.close()
+        }
         function onBarcodeConfigurationApplied(configList) {
             configPopup.applied = configList
+            configPopup.refused = null
+            configPopup.open()
+        }
+        function onBarcodeConfigurationRefused(appliedList, refusedList) {
+            configPopup.applied = appliedList
+            configPopup.refused = refusedList
             configPopup.open()
         }
     }

@@ -47,3 +47,8 @@ function updateStatusColour(value) {
 function canInstall(status) {
     return status === "Ready to install"
 }
+
+// A check in the middle of an installation would only disturb it.
+function canCheck(status) {
+    return status !== "Installing"
+}

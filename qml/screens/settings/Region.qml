@@ -19,6 +19,11 @@ SettingsPage {
     readonly property alias ntpServerField: ntpServerField
     readonly property alias ntpSwitch: ntpSwitch
 
+    function sendNtpServer() {
+        if (root.clock && ntpServerField.text !== root.clock.ntpServer)
+            root.clock.ntpServer = ntpServerField.text
+    }
+
     // Reading the clock's zone runs a system command that blocks for up to a
     // second, so it is read once here and again after each change.
     property string timezone: ""
@@ -153,10 +158,7 @@ SettingsPage {
             font.family: "DejaVu Sans"
             font.pixelSize: 16
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
-            onEditingFinished: {
-                if (root.clock && text !== root.clock.ntpServer)
-                    root.clock.ntpServer = text
-            }
+            onEditingFinished: root.sendNtpServer()
             onAccepted: Qt.inputMethod.hide()
         }
 
@@ -190,11 +192,16 @@ SettingsPage {
         height: 60
         radius: 4
         flat: false
-        color: root.Material.accent
+        color: Qt.darker(root.Material.accent, 1.4)
         textColor: "white"
         textBold: true
         textFontPointSize: 14
         text: manager.dynTr + qsTr("NTP SYNC")
-        onClicked: root.clock.ntpSync()
+        // The server just typed is the one to sync against: a tap on a button
+        // does not end the field's edit, so it goes first.
+        onClicked: {
+            root.sendNtpServer()
+            root.clock.ntpSync()
+        }
     }
 }

@@ -123,7 +123,7 @@ Popup {
                 width: 140
                 height: 46
                 radius: 4
-                color: Material.accent
+                color: Qt.darker(Material.accent, 1.4)
                 textColor: Material.foreground
                 textBold: true
                 text: manager.dynTr + qsTr("Ok")

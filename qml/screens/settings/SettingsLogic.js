@@ -103,3 +103,11 @@ function percentText(value) {
         v = 0
     return Math.round(Math.min(100, Math.max(0, v))) + " %"
 }
+
+// The locale of the maintenance pages, which are English whatever the
+// passengers read: dates and numbers follow it, so a Greek passenger language
+// never puts Greek month names or "86.400" on an English page.
+function pageLocaleName(language) {
+    var name = String(language)
+    return name.indexOf("en") === 0 ? name : "en_US"
+}

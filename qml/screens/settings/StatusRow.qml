@@ -20,7 +20,8 @@ Item {
         case "amber":
             return Material.color(Material.Amber)
         case "red":
-            return Material.color(Material.Red)
+            // The lighter red: the full one reads at 3.6:1 on the page.
+            return Material.color(Material.Red, Material.Shade200)
         case "grey":
             return Material.color(Material.Grey)
         }

@@ -11,6 +11,7 @@ Item {
 
     readonly property var update: manager.update
     readonly property string status: update ? String(update.status) : ""
+    readonly property alias installConfirmation: installConfirmation
 
     function version(value) {
         var text = value === undefined || value === null ? "" : String(value)
@@ -80,8 +81,10 @@ Item {
             width: 180
             height: 60
             radius: 4
-            color: Material.accent
             textColor: Material.foreground
+            enabled: Checks.canCheck(root.status)
+            color: enabled ? Qt.darker(Material.accent, 1.4) : Material.color(Material.Grey, Material.Shade700)
+            textOpacity: enabled ? 1.0 : 0.5
             textBold: true
             textFontPointSize: 14
             text: manager.dynTr + qsTr("Check")
@@ -93,13 +96,26 @@ Item {
             height: 60
             radius: 4
             enabled: Checks.canInstall(root.status)
-            color: enabled ? Material.accent : Material.color(Material.Grey, Material.Shade700)
+            color: enabled ? Qt.darker(Material.accent, 1.4) : Material.color(Material.Grey, Material.Shade700)
             textColor: Material.foreground
             textOpacity: enabled ? 1.0 : 0.5
             textBold: true
             textFontPointSize: 14
             text: manager.dynTr + qsTr("Install")
-            onClicked: root.update.install()
+            // An installation restarts the device: asked first, as the power actions are.
+            onClicked: installConfirmation.open()
         }
+    }
+
+    CustomPopup {
+        id: installConfirmation
+        objectName: "installConfirmation"
+        parent: Overlay.overlay
+        isDialog: true
+        language: manager.language
+        pageLanguage: true
+        text: manager.dynTr + qsTr("Install the update") + "\n" + root.version(root.update ? root.update.pending : "")
+              + "\n\n" + qsTr("Are you sure?")
+        onButtonYesPressed: root.update.install()
     }
 }

@@ -14,7 +14,7 @@ SettingsPage {
     readonly property color statusColor: {
         switch (Logic.validatorStatusRole(validatorManager.status)) {
         case "red":
-            return Material.color(Material.Red)
+            return Material.color(Material.Red, Material.Shade200)
         case "amber":
             return Material.color(Material.Amber)
         default:
@@ -143,7 +143,7 @@ SettingsPage {
         height: 60
         radius: 4
         flat: false
-        color: root.Material.accent
+        color: Qt.darker(root.Material.accent, 1.4)
         textColor: "white"
         textBold: true
         textFontPointSize: 14

@@ -12,7 +12,8 @@ SettingsPage {
 
     readonly property var config: validatorManager.config
     readonly property var stored: ({
-                                       "obuUrl": config ? String(config.obuUrl) : "",
+                                       // Never the password: the screen is read by whoever stands by.
+                                       "obuUrl": config ? String(config.obuUrlShown) : "",
                                        "passbackSecs": config ? config.passbackSecs : 0,
                                        "passbackQrEnabled": config ? config.passbackQrEnabled : false,
                                        "shutdownDelaySec": manager.shutdownDelaySec,
@@ -30,9 +31,9 @@ SettingsPage {
     // committed (Save takes no focus, so nothing would commit it).
     readonly property var shown: ({
                                       "obuUrl": urlField.text,
-                                      "passbackSecs": Logic.spinBoxShown(passbackBox),
+                                      "passbackSecs": passbackBox.shown,
                                       "passbackQrEnabled": qrSwitch.checked,
-                                      "shutdownDelaySec": Logic.spinBoxShown(shutdownBox),
+                                      "shutdownDelaySec": shutdownBox.shown,
                                       "showErrorDesc": errorDescSwitch.checked
                                   })
     // The stored values the form last took in, the fields the technician
@@ -81,12 +82,15 @@ SettingsPage {
         switch (key) {
         case "obuUrl":
             urlField.text = value
+            // From its start: the scheme says what kind of link it is.
+            urlField.cursorPosition = 0
+            urlField.ensureVisible(0)
             break
         case "passbackSecs":
-            passbackBox.value = value
+            passbackBox.show(value)
             break
         case "shutdownDelaySec":
-            shutdownBox.value = value
+            shutdownBox.show(value)
             break
         case "passbackQrEnabled":
             qrSwitch.checked = value
@@ -113,14 +117,6 @@ SettingsPage {
         filling = false
     }
 
-    // Enter in a spin box's text: take the typed number as its value.
-    function commit(box) {
-        var value = Logic.spinBoxShown(box)
-        if (!isNaN(value))
-            box.value = value
-        Qt.inputMethod.hide()
-    }
-
     // Before completion the controls are not yet in their final state (a spin
     // box clamps its value only then), so the first fill waits for it.
     onStoredChanged: {
@@ -136,9 +132,9 @@ SettingsPage {
             return
         Qt.inputMethod.hide()
         var values = shown
-        passbackBox.value = values.passbackSecs
-        shutdownBox.value = values.shutdownDelaySec
-        config.obuUrl = values.obuUrl
+        passbackBox.show(values.passbackSecs)
+        shutdownBox.show(values.shutdownDelaySec)
+        config.obuUrl = config.obuUrlFromShown(values.obuUrl)
         config.passbackSecs = values.passbackSecs
         config.passbackQrEnabled = values.passbackQrEnabled
         validatorManager.saveConfig()
@@ -178,27 +174,33 @@ SettingsPage {
             Layout.preferredWidth: root.innerWidth * 0.45
             text: root.labels.passbackSecs
         }
-        SpinBox {
+        NumberBox {
             id: passbackBox
             objectName: "passbackBox"
             Layout.fillWidth: true
-            editable: true
             from: 0
             to: 86400
             stepSize: 1
-            font.family: "DejaVu Sans"
             onValueModified: root.touch("passbackSecs")
 
             Connections {
                 target: passbackBox.contentItem
-                ignoreUnknownSignals: true
                 function onTextChanged() {
                     root.touch("passbackSecs")
                 }
-                function onAccepted() {
-                    root.commit(passbackBox)
-                }
             }
+        }
+        Label {
+            objectName: "passbackBoxProblem"
+            Layout.columnSpan: 2
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: manager.dynTr + passbackBox.problem
+            color: Material.color(Material.Amber)
+            font.family: "DejaVu Sans"
+            font.pixelSize: 15
+            horizontalAlignment: Text.AlignRight
+            wrapMode: Text.WordWrap
         }
 
         FieldLabel {
@@ -208,27 +210,33 @@ SettingsPage {
                                       + "will start the shutdown sequence, providing that\n"
                                       + "the ignition has been turned off (max=900 sec).")
         }
-        SpinBox {
+        NumberBox {
             id: shutdownBox
             objectName: "shutdownBox"
             Layout.fillWidth: true
-            editable: true
             from: 5
             to: 900
             stepSize: 5
-            font.family: "DejaVu Sans"
             onValueModified: root.touch("shutdownDelaySec")
 
             Connections {
                 target: shutdownBox.contentItem
-                ignoreUnknownSignals: true
                 function onTextChanged() {
                     root.touch("shutdownDelaySec")
                 }
-                function onAccepted() {
-                    root.commit(shutdownBox)
-                }
             }
+        }
+        Label {
+            objectName: "shutdownBoxProblem"
+            Layout.columnSpan: 2
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: manager.dynTr + shutdownBox.problem
+            color: Material.color(Material.Amber)
+            font.family: "DejaVu Sans"
+            font.pixelSize: 15
+            horizontalAlignment: Text.AlignRight
+            wrapMode: Text.WordWrap
         }
 
         FieldLabel {
@@ -292,7 +300,9 @@ SettingsPage {
             radius: 4
             flat: false
             enabled: root.changed
-            color: root.Material.accent
+            // Grey while off, as the other pages' buttons: a faded accent read as "on".
+            color: enabled ? Qt.darker(root.Material.accent, 1.4) : Material.color(Material.Grey, Material.Shade700)
+            textOpacity: enabled ? 1.0 : 0.5
             textColor: "white"
             textBold: true
             textFontPointSize: 14

@@ -235,6 +235,7 @@ ApplicationWindow {
         height: 70
         // As the maintenance screen's own header: drawn without a shader when no GPU draws.
         Material.elevation: GraphicsInfo.api === GraphicsInfo.Software ? 0 : 4
+        Material.background: "#1b1b1b"
         Label {
             anchors.centerIn: parent
             text: root.title
