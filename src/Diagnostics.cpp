@@ -437,8 +437,7 @@ void Diagnostics::saveReport()
     // since a slow card would hold up the screens. The folder is the one
     // current now.
     const QString folder = QDir::currentPath();
-    const QString path = QDir(folder).absoluteFilePath(fileName);
-    m_reportNames.insert(path, fileName);
+    const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(fileName));
     if (!QFileInfo(folder).isDir()) {
         onReportSaved(path, false, QStringLiteral("the working folder is gone : ") + folder);
         return;
@@ -448,15 +447,13 @@ void Diagnostics::saveReport()
 
 void Diagnostics::onReportSaved(const QString &path, bool ok, const QString &error)
 {
-    const QString fileName = m_reportNames.take(path);
     if (!ok) {
         qCritical().noquote().nospace() << c_prefix << "ERROR: Could not save file : " << error;
         emit saveReportFinished(false, QStringLiteral("Could not save Test Report\nERROR: ") + error);
         return;
     }
     // The folder too: "./" says nothing to someone looking for the file later.
-    emit saveReportFinished(
-        true, QStringLiteral("Test report saved successfully:\n") + QFileInfo(fileName).absoluteFilePath());
+    emit saveReportFinished(true, QStringLiteral("Test report saved successfully:\n") + path);
 }
 
 QString Diagnostics::generateQr()

@@ -2,7 +2,6 @@
 
 #include "Common/BackgroundWriter.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -204,7 +203,6 @@ private:
     QString m_sdCardPath = QStringLiteral("/dev/mmcblk1p1");
     QString m_virtualPortPath = QStringLiteral("/tmp/vcom");
     SerialPortLister m_serialPortLister;
-    // Reports are written off the GUI thread; each one's name, as announced.
+    // Reports are written off the GUI thread.
     BackgroundWriter m_reports;
-    QHash<QString, QString> m_reportNames;
 };
