@@ -5,6 +5,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 // The real screens behind the real controller: validation results published by
@@ -68,6 +69,13 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
     QCOMPARE(manager.engine().rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(manager.engine().rootObjects().first());
     QVERIFY(window);
+    // What a result screen shows, from before the warm-up that follows the first frame.
+    auto *validScreen = qobject_cast<QQuickItem *>(
+        window->property("screens").toMap().value(QStringLiteral("Valid")).value<QObject *>());
+    QVERIFY(validScreen);
+    QQuickItem *subtitle = findItem(validScreen, QStringLiteral("resultSubtitle"));
+    QVERIFY(subtitle);
+    QSignalSpy subtitleShown(subtitle, SIGNAL(textChanged()));
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(h.waitConnected());
     QQuickItem *root = window->contentItem();
@@ -85,6 +93,7 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
 
     // After the first frame the result screens are run through sample
     // results, ahead of the first passenger: none of them may stay behind.
+    QTRY_VERIFY(subtitleShown.count() >= 2);
     QCOMPARE(manager.engine().rootContext()->contextProperty(QStringLiteral("transaction")).toMap(),
              Transaction().toMap());
     QCOMPARE(shownText(findItem(root, QStringLiteral("Valid")), QStringLiteral("resultSubtitle")), QString());

@@ -524,9 +524,9 @@ void tst_SettingsScreens::barcodeTestCountsOnlyTheBarcodeReader()
     QTRY_VERIFY(message->property("opened").toBool());
     QVERIFY(m_harness->peer().waitFor(QStringLiteral("vorn/barcode/enable"), 5000));
     // A card tapped on the reader that stays on is no barcode read.
+    // Handled once sent: the harness waits for the controller's answer behind it.
     m_harness->send(QStringLiteral("vorn/blm/rfid/scanned"),
                     R"({"transaction": {"result": true, "type": 2, "fareProductName": "Purse"}})");
-    QTest::qWait(200);
     QCOMPARE(diagnostics->property("barcodeScan").toString(), QString());
     QVERIFY(message->property("opened").toBool());
     m_harness->send(QStringLiteral("vorn/blm/barcode/scanned"),
@@ -538,7 +538,6 @@ void tst_SettingsScreens::barcodeTestCountsOnlyTheBarcodeReader()
     diagnostics->setProperty("barcodeScan", QString());
     m_harness->send(QStringLiteral("vorn/blm/barcode/scanned"),
                     R"({"transaction": {"result": true, "type": 0}})");
-    QTest::qWait(200);
     QCOMPARE(diagnostics->property("barcodeScan").toString(), QString());
     QMetaObject::invokeMethod(screen(QStringLiteral("Settings")), "back");
     QTRY_COMPARE(settingsStack()->property("depth").toInt(), 1);
@@ -587,7 +586,8 @@ void tst_SettingsScreens::ethernetFormRefusesWhatCannotWork()
         QMetaObject::invokeMethod(info, "close");
         QTRY_VERIFY(!info->property("visible").toBool());
     }
-    QTest::qWait(200);
+    // A request sent before the barrier's answer arrives before it.
+    m_harness->sync();
     QCOMPARE(m_harness->peer().count(request), 0);
 
     typeInto(findItem(form, QStringLiteral("gatewayField")), QStringLiteral("10.0.0.1"));
