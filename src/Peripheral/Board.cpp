@@ -43,7 +43,11 @@ MessageFrame::Options frameOptions()
 } // namespace
 
 Board::Board(MqttClient &mqtt, const QString &base, QObject *parent)
-    : QObject(parent), m_mqtt(mqtt), m_base(base), m_frame(base, frameOptions())
+    : QObject(parent)
+    , m_mqtt(mqtt)
+    , m_base(base)
+    , m_monitor(c_prefix, [this] { refresh(); })
+    , m_frame(base, frameOptions())
 {
     using namespace std::placeholders;
     m_frame.route(m_base + QStringLiteral("/info"), std::bind(&Board::onInfoReceived, this, _1, _2));
@@ -58,7 +62,6 @@ Board::Board(MqttClient &mqtt, const QString &base, QObject *parent)
         onMqttReceived(data, QString::fromUtf8(topic));
     });
     connect(&m_mqtt, &MqttClient::connected, this, &Board::refresh);
-    connect(&m_timer, &QTimer::timeout, this, &Board::refresh);
 
     subscribe();
 }
@@ -164,16 +167,7 @@ void Board::refresh()
 
 void Board::monitor(int msec)
 {
-    if (msec == 0) {
-        qInfo().noquote().nospace() << c_prefix << "Monitor stopped";
-        m_timer.stop();
-        return;
-    }
-    qInfo().noquote().nospace() << c_prefix << "Monitor started : " << msec << " msec(s)";
-    m_timer.setInterval(msec);
-    m_timer.setSingleShot(false);
-    m_timer.start();
-    refresh();
+    m_monitor.monitor(msec);
 }
 
 void Board::setPeripheralPower(const QString &peripheral, bool value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/MessageFrame.h"
+#include "Common/RefreshMonitor.h"
 
 #include <QJsonObject>
 #include <QMap>
@@ -118,7 +119,7 @@ private:
     QVariantMap m_power;
     QVariantMap m_audio;
     int m_delayShutdownFor = 0;
-    QTimer m_timer;
+    RefreshMonitor m_monitor;
     bool m_ignition = true;
     // Display names, translated once on the first read of the list.
     mutable QMap<QString, QString> m_peripheralNames;

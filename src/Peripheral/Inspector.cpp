@@ -23,7 +23,11 @@ MessageFrame::Options frameOptions()
 } // namespace
 
 Inspector::Inspector(MqttClient &mqtt, const QString &base, QObject *parent)
-    : QObject(parent), m_mqtt(mqtt), m_base(base), m_frame(base, frameOptions())
+    : QObject(parent)
+    , m_mqtt(mqtt)
+    , m_base(base)
+    , m_monitor(c_prefix, [this] { refresh(); })
+    , m_frame(base, frameOptions())
 {
     using namespace std::placeholders;
     m_frame.route(m_base + QStringLiteral("/info"), std::bind(&Inspector::onInfoReceived, this, _1, _2));
@@ -36,7 +40,6 @@ Inspector::Inspector(MqttClient &mqtt, const QString &base, QObject *parent)
         onMqttReceived(data, QString::fromUtf8(topic));
     });
     connect(&m_mqtt, &MqttClient::connected, this, &Inspector::refresh);
-    connect(&m_timer, &QTimer::timeout, this, &Inspector::refresh);
     connect(&m_shutdownTimer, &QTimer::timeout, this, &Inspector::systemShutdown);
 
     subscribe();
@@ -66,16 +69,7 @@ void Inspector::refresh()
 
 void Inspector::monitor(int msec)
 {
-    if (msec == 0) {
-        qInfo().noquote().nospace() << c_prefix << "Monitor stopped";
-        m_timer.stop();
-        return;
-    }
-    qInfo().noquote().nospace() << c_prefix << "Monitor started : " << msec << " msec(s)";
-    m_timer.setInterval(msec);
-    m_timer.setSingleShot(false);
-    m_timer.start();
-    refresh();
+    m_monitor.monitor(msec);
 }
 
 void Inspector::setAudioVolume(int value)

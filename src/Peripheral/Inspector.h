@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/MessageFrame.h"
+#include "Common/RefreshMonitor.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -83,7 +84,7 @@ private:
     QVariantMap m_cpu;
     QVariantMap m_disks;
     QVariantMap m_audio;
-    QTimer m_timer;
+    RefreshMonitor m_monitor;
     QTimer m_shutdownTimer;
     MessageFrame m_frame;
 };

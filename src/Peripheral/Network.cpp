@@ -22,7 +22,11 @@ MessageFrame::Options frameOptions()
 } // namespace
 
 Network::Network(MqttClient &mqtt, const QString &base, QObject *parent)
-    : QObject(parent), m_mqtt(mqtt), m_base(base), m_frame(base, frameOptions())
+    : QObject(parent)
+    , m_mqtt(mqtt)
+    , m_base(base)
+    , m_monitor(c_prefix, [this] { refresh(); })
+    , m_frame(base, frameOptions())
 {
     // Created first, so that on every connection its reset() runs before our refresh().
     m_ethernet = new Ethernet(m_mqtt, m_base, this);
@@ -35,7 +39,6 @@ Network::Network(MqttClient &mqtt, const QString &base, QObject *parent)
         onMqttReceived(data, QString::fromUtf8(topic));
     });
     connect(&m_mqtt, &MqttClient::connected, this, &Network::refresh);
-    connect(&m_timer, &QTimer::timeout, this, &Network::refresh);
 
     subscribe();
 }
@@ -55,16 +58,7 @@ void Network::refresh()
 
 void Network::monitor(int msec)
 {
-    if (msec == 0) {
-        qInfo().noquote().nospace() << c_prefix << "Monitor stopped";
-        m_timer.stop();
-        return;
-    }
-    qInfo().noquote().nospace() << c_prefix << "Monitor started : " << msec << " msec(s)";
-    m_timer.setInterval(msec);
-    m_timer.setSingleShot(false);
-    m_timer.start();
-    refresh();
+    m_monitor.monitor(msec);
 }
 
 void Network::onMqttReceived(const QByteArray &data, const QString &topic)

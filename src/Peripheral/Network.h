@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/MessageFrame.h"
+#include "Common/RefreshMonitor.h"
 #include "Peripheral/Connection.h"
 #include "Peripheral/Ethernet.h"
 
@@ -54,7 +55,7 @@ private:
 
     MqttClient &m_mqtt;
     QString m_base;
-    QTimer m_timer;
+    RefreshMonitor m_monitor;
     QString m_connectionState;
     QString m_connectivity;
     QString m_hostname;
