@@ -143,6 +143,8 @@ public:
         m_config = std::make_unique<Config>(QStringLiteral("gui.conf"), tallyport::defaultSettings());
         for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
             m_config->set(it.key(), it.value());
+        // In the file before a test edits it: a save landing later would undo the edit.
+        m_config->waitForFile();
 
         QVERIFY(m_peer.connectTo(broker.port()));
         QVERIFY(m_peer.subscribe(QStringLiteral("#")));

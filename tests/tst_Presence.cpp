@@ -135,6 +135,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(QFileInfo::exists(target + QStringLiteral(".backup")));
         QVERIFY(QFileInfo::exists(target + QStringLiteral(".131226")));
+        h.manager().waitForFiles();
         Config reread(QStringLiteral("gui.conf"), tallyport::defaultSettings());
         QCOMPARE(reread.get(QStringLiteral("gui/deviceId")).toString(), deviceIdFile);
     }
@@ -273,6 +274,7 @@ private Q_SLOTS:
                  true);
 
         // Saved for the next start.
+        m.waitForFiles();
         Config reread(QStringLiteral("gui.conf"), tallyport::defaultSettings());
         QCOMPARE(reread.get(QStringLiteral("gui/displayOffMin")).toInt(), 5);
     }
