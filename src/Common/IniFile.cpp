@@ -770,8 +770,9 @@ bool IniFile::append(const QString &path, const QByteArray &content, QString *er
     const int saved = errno;
     // A write the disk took only in part (full, failing) is taken back, so
     // the file ends where its last whole entry does.
-    if (!ok && sized)
-        ::ftruncate(fd, before.st_size);
+    if (!ok && sized && ::ftruncate(fd, before.st_size) != 0) {
+        // Left as it is: the next start takes the part written for an entry cut short.
+    }
     ok = ::close(fd) == 0 && ok;
     if (!ok && error)
         *error = describe("cannot append", saved);
