@@ -500,6 +500,8 @@ struct Sample
     int objects = 0;
     int files = 0;
     qint64 bytes = 0;
+    qint64 eventLogBytes = 0;
+    int eventLogEntries = 0;
     double cpuMsPerValidation = 0;
     double p99Ms = 0;
     int validations = 0;
@@ -784,6 +786,14 @@ Sample Soak::sample(Sample hourly, double cpuBefore)
         ++hourly.files;
         hourly.bytes += it.fileInfo().size();
     }
+    QFile log(QDir(m_state.path()).filePath(QStringLiteral("events.ini")));
+    if (log.open(QIODevice::ReadOnly)) {
+        const QByteArray content = log.readAll();
+        hourly.eventLogBytes = content.size();
+        const int at = content.lastIndexOf("\nsize=");
+        hourly.eventLogEntries
+            = at < 0 ? 0 : content.mid(at + 6, content.indexOf('\n', at + 1) - at - 6).toInt();
+    }
     const double cpu = cpuMs(pid) - cpuBefore;
     hourly.cpuMsPerValidation = hourly.validations > 0 ? cpu / hourly.validations : 0;
     hourly.p99Ms = percentile(hourly.latencies, 0.99);
@@ -865,22 +875,29 @@ QString Soak::judge() const
         last, [](const Sample &s) { return double(s.objects); }, &lastMin, &lastMax);
     if (lastMax > max * 1.05)
         grew << QStringLiteral("QML objects %1 -> %2").arg(max).arg(lastMax);
-    // The state folder: a report written or a file being replaced when
-    // sampled; the event log's entries differ in length.
+    // The state folder: one temporary of a write in flight when sampled.
     stats(
         first, [](const Sample &s) { return double(s.files); }, &min, &max);
     stats(
         last, [](const Sample &s) { return double(s.files); }, &lastMin, &lastMax);
-    if (lastMax > max + 2)
+    if (lastMax > max + 1)
         grew << QStringLiteral("state files %1 -> %2").arg(max).arg(lastMax);
+    // Its bytes beside the event log: a report replacing the oldest differs
+    // by a few bytes, the configuration by the values the soak changes.
     stats(
-        first, [](const Sample &s) { return double(s.bytes); }, &min, &max);
+        first, [](const Sample &s) { return double(s.bytes - s.eventLogBytes); }, &min, &max);
     stats(
-        last, [](const Sample &s) { return double(s.bytes); }, &lastMin, &lastMax);
-    if (lastMax > max + std::max(16384.0, (max - min) * 2))
-        grew << QStringLiteral("state folder %1 -> %2 KiB")
+        last, [](const Sample &s) { return double(s.bytes - s.eventLogBytes); }, &lastMin, &lastMax);
+    if (lastMax > max + 4096)
+        grew << QStringLiteral("state folder beside the event log %1 -> %2 KiB")
                     .arg(max / 1024, 0, 'f', 0)
                     .arg(lastMax / 1024, 0, 'f', 0);
+    // The event log appends each event and is rewritten with the newest
+    // thousand once it holds twice as many: it may grow until then.
+    stats(
+        last, [](const Sample &s) { return double(s.eventLogEntries); }, &lastMin, &lastMax);
+    if (lastMax > 2 * c_eventLogBound + 1)
+        grew << QStringLiteral("event log %1 entries").arg(lastMax);
     // Latency and CPU time: the machine is shared, so half again and a floor.
     const double p99First = pooled(first, false), p99Last = pooled(last, false);
     if (p99Last > p99First * 1.5 + 10)
@@ -897,7 +914,7 @@ QString Soak::judge() const
 void Soak::printTable() const
 {
     print(QStringLiteral("service: day  validations  RSS max MiB  fds max  threads max  QML objects max  "
-                         "state files/KiB at end  CPU ms/validation  p99 ms  missed"));
+                         "state files/KiB at end  event log entries  CPU ms/validation  p99 ms  missed"));
     for (int day = 0; day * c_dayHours < m_samples.size(); ++day) {
         const int from = day * c_dayHours, to = std::min(int(m_samples.size()), from + c_dayHours);
         qint64 rss = 0;
@@ -916,7 +933,7 @@ void Soak::printTable() const
             latencies += s.latencies;
         }
         const Sample &end = m_samples.at(to - 1);
-        print(QStringLiteral("service: %1  %2  %3  %4  %5  %6  %7/%8  %9  %10  %11")
+        print(QStringLiteral("service: %1  %2  %3  %4  %5  %6  %7/%8  %12  %9  %10  %11")
                   .arg(day + 1, 3)
                   .arg(validations, 11)
                   .arg(double(rss) / 1024, 11, 'f', 1)
@@ -927,7 +944,8 @@ void Soak::printTable() const
                   .arg(end.bytes / 1024)
                   .arg(validations ? cpu / validations : 0, 17, 'f', 2)
                   .arg(percentile(latencies, 0.99), 6, 'f', 1)
-                  .arg(missed, 6));
+                  .arg(missed, 6)
+                  .arg(end.eventLogEntries, 17));
     }
 }
 
@@ -1073,7 +1091,8 @@ int Soak::run()
                            .arg(percentile(s.latencies, 0.5), 0, 'f', 1)
                            .arg(s.p99Ms, 0, 'f', 1))
                   .arg(s.validations)
-                  .arg(s.missed));
+                  .arg(s.missed)
+                  .arg(s.eventLogEntries));
         if (s.missed > 0)
             fail(QStringLiteral("%1 validations without a result frame in hour %2")
                      .arg(s.missed)
