@@ -693,8 +693,12 @@ bool Soak::ignitionCycle(bool runOut)
     const QString request = QStringLiteral("vorn/inspector/power/shutdown/request/1");
     const int before = m_received.value(request);
     m_board->setIgnition(false);
-    // The configured delay is two real seconds.
-    pause(runOut ? 4000 : 700);
+    // The configured delay is two real seconds, and the request follows its
+    // announcement by two more.
+    if (runOut)
+        waitUntil([&] { return m_received.value(request) > before; }, 10000);
+    else
+        pause(700);
     const bool ranOut = m_received.value(request) > before;
     m_board->setIgnition(true);
     pause(300);
