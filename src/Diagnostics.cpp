@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
@@ -452,8 +453,34 @@ void Diagnostics::onReportSaved(const QString &path, bool ok, const QString &err
         emit saveReportFinished(false, QStringLiteral("Could not save Test Report\nERROR: ") + error);
         return;
     }
+    removeOldReports(QFileInfo(path).absolutePath(), QFileInfo(path).fileName());
     // The folder too: "./" says nothing to someone looking for the file later.
     emit saveReportFinished(true, QStringLiteral("Test report saved successfully:\n") + path);
+}
+
+// Every visit of a technician leaves a report and nothing else ever removes
+// one: over years of service they would fill the card. The newest are kept;
+// a file is taken for ours only when its name is exactly the one we give.
+void Diagnostics::removeOldReports(const QString &folder, const QString &saved)
+{
+    static const QRegularExpression ours(QStringLiteral("^TestReport_[0-9]{8}_[0-9]{4}\\.txt$"));
+    const QDir dir(folder);
+    QStringList reports;
+    for (const QString &name :
+         dir.entryList({QStringLiteral("TestReport_*.txt")}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (ours.match(name).hasMatch())
+            reports << name;
+    }
+    // The stamp in the name sorts as the time it was written. The report
+    // just saved stays even when a clock set back makes it look the oldest.
+    reports.removeOne(saved);
+    for (int i = 0; i < reports.size() - (c_keptReports - 1); ++i) {
+        if (!QFile::remove(dir.filePath(reports.at(i))))
+            qWarning().noquote().nospace()
+                << c_prefix << "WARN: Could not remove old report : " << reports.at(i);
+        else
+            qInfo().noquote().nospace() << c_prefix << "Removed old report : " << reports.at(i);
+    }
 }
 
 QString Diagnostics::generateQr()

@@ -121,6 +121,8 @@ public:
     void setSerialPortLister(SerialPortLister lister) { m_serialPortLister = std::move(lister); }
 
     static const QList<UsbDevice> m_usbDevices;
+    // Reports of ours kept in the folder they are written to; older ones go.
+    static constexpr int c_keptReports = 50;
 
 public Q_SLOTS:
     void start(int intervalSec);
@@ -171,6 +173,7 @@ private:
     QString readSysfsFile(const QString &path) const;
     QString samUid() const;
     void onReportSaved(const QString &path, bool ok, const QString &error);
+    void removeOldReports(const QString &folder, const QString &saved);
     QString boardFirmware() const;
     QList<SerialPortEntry> availablePorts() const;
 

@@ -122,6 +122,7 @@ private Q_SLOTS:
     void startWithOutOfRangeInterval();
     void reportFile();
     void reportFileUnwritable();
+    void oldReportsRemoved();
     void qrPayload();
     void qrTooLongYieldsNoImage();
 
@@ -491,6 +492,50 @@ void tst_Diagnostics::reportFileUnwritable()
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY(
         finished.at(0).at(1).toString().startsWith(QStringLiteral("Could not save Test Report\nERROR: ")));
+}
+
+void tst_Diagnostics::oldReportsRemoved()
+{
+    QTemporaryDir work;
+    const QDir dir(work.path());
+    const auto touch = [&](const QString &name) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write("report\n") > 0;
+    };
+    // Reports of earlier visits, all stamped later than now: a clock set
+    // back must not cost the report just written.
+    QStringList earlier;
+    for (int i = 0; i < Diagnostics::c_keptReports + 5; ++i)
+        earlier << QStringLiteral("TestReport_2031%1_%2.txt")
+                       .arg(101 + i / 24, 4, 10, QLatin1Char('0'))
+                       .arg((i % 24) * 100, 4, 10, QLatin1Char('0'));
+    for (const QString &name : earlier)
+        QVERIFY(touch(name));
+    // Names close to ours that are not: somebody else's files.
+    const QStringList others {
+        QStringLiteral("TestReport_20200101_0000.txt.bak"), QStringLiteral("TestReport_2020.txt"),
+        QStringLiteral("MyTestReport_20200101_0000.txt"),   QStringLiteral("TestReport_20200101_0000.TXT"),
+        QStringLiteral("testreport_20200101_0000.txt"),     QStringLiteral("TestReport_20200101_00000.txt")};
+    for (const QString &name : others)
+        QVERIFY(touch(name));
+    QVERIFY(dir.mkdir(QStringLiteral("TestReport_20000101_0000.txt")));
+
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    QSignalSpy finished(m_diag.get(), &Diagnostics::saveReportFinished);
+    m_diag->saveReport();
+    QDir::setCurrent(previous);
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(finished.at(0).at(0).toBool());
+    const QString saved = finished.at(0).at(1).toString().section(QLatin1Char('\n'), 1).mid(2);
+
+    // The one just written and the newest of the others make the bound.
+    QStringList expected = earlier.mid(earlier.size() - (Diagnostics::c_keptReports - 1));
+    expected << saved << others << QStringLiteral("TestReport_20000101_0000.txt");
+    expected.sort();
+    QStringList present = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    present.sort();
+    QCOMPARE(present, expected);
 }
 
 void tst_Diagnostics::qrPayload()

@@ -33,6 +33,7 @@
 #include "Defaults.h"
 #include "GUIManager.h"
 #include "Resources.h"
+#include "ServiceSoak.h"
 #include "StorageSoak.h"
 
 #include <QCoreApplication>
@@ -904,6 +905,8 @@ int soakPowercut(int kills, int startLimitMs)
 int main(int argc, char *argv[])
 {
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
+    if (mode == QLatin1String("service") || mode == QLatin1String("service-ui"))
+        return service_soak::main(argc, argv);
     if (mode == QLatin1String("storage-writer") && argc > 3) {
         QGuiApplication app(argc, argv);
         return storage_soak::child(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));

@@ -40,7 +40,11 @@ void SimulatedService::publishRaw(const QString &topic, const QByteArray &payloa
     m_mqtt.publish(payload, topic, 0, retain);
 }
 
+bool SimulatedService::s_quiet = false;
+
 void SimulatedService::say(const QString &text) const
 {
+    if (s_quiet)
+        return;
     QTextStream(stdout) << "[" << m_name << "] " << text << Qt::endl;
 }

@@ -25,6 +25,10 @@ public:
     // Publishes everything the service offers without being asked (info, status, config).
     virtual void announce() = 0;
 
+    // Keeps the services' running commentary off standard output (soaks that
+    // play them print figures of their own there).
+    static void setQuiet(bool quiet) { s_quiet = quiet; }
+
 protected:
     using Handler = std::function<void(const QJsonObject &object, const QByteArray &raw)>;
 
@@ -43,4 +47,5 @@ private:
     void onReceived(const QByteArray &data, const QByteArray &from);
 
     std::map<QString, Handler> m_handlers;
+    static bool s_quiet;
 };
