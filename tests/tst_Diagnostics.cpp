@@ -527,7 +527,7 @@ void tst_Diagnostics::oldReportsRemoved()
     QDir::setCurrent(previous);
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(finished.at(0).at(0).toBool());
-    const QString saved = finished.at(0).at(1).toString().section(QLatin1Char('\n'), 1).mid(2);
+    const QString saved = QFileInfo(finished.at(0).at(1).toString().section(QLatin1Char('\n'), 1)).fileName();
 
     // The one just written and the newest of the others make the bound.
     QStringList expected = earlier.mid(earlier.size() - (Diagnostics::c_keptReports - 1));
