@@ -675,6 +675,7 @@ bool IniFile::create(const QString &path, Temporary *temp, QString *error)
     temp->fd = ::mkostemp(temp->name.data(), O_CLOEXEC);
     if (temp->fd < 0) {
         const int saved = errno;
+        temp->name.clear(); // the name last tried is not ours to remove
         if (error)
             *error = describe("cannot create a file beside it", saved);
         errno = saved; // for a caller that may fall back on another way
@@ -742,8 +743,9 @@ bool IniFile::replace(const QString &path, const QByteArray &content, QString *e
 {
     Temporary temp;
     if (!create(path, &temp, error)) {
+        const int refused = errno;
         const QFileInfo info(path);
-        if (directFallback && (errno == EACCES || errno == EPERM) && info.isFile() && info.isWritable())
+        if (directFallback && (refused == EACCES || refused == EPERM) && info.isFile() && info.isWritable())
             return replaceInPlace(QFile::encodeName(path), content, error);
         return false;
     }
