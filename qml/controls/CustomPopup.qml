@@ -88,6 +88,10 @@ Popup {
             height: visible ? Math.min(root.imageSize.height, parent.height / 2) : 0
             sourceSize: root.imageSize
             fillMode: Image.PreserveAspectFit
+            // Each report's code is a picture of its own that is never shown
+            // again: kept in the shared picture cache, every one would stay
+            // there until the cache is full.
+            cache: false
             source: root.imageSource
         }
 
