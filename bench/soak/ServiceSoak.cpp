@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -56,6 +57,7 @@ constexpr int c_dayHours = 18;
 // session (in the seventh hour) every settings page, for the first time.
 constexpr int c_warmUpHours = 7;
 constexpr int c_eventLogBound = 1000;
+constexpr int c_reportsKept = 50;
 const QString c_pin = QStringLiteral("4826");
 
 qint64 monotonicNs()
@@ -63,6 +65,14 @@ qint64 monotonicNs()
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// What the program holds of the allocator, in KiB: beside resident memory,
+// it tells a leak (this grows) from a heap that settles into its pages.
+qint64 heapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
 }
 
 QRandomGenerator &rng()
@@ -335,7 +345,7 @@ int child(int argc, char *argv[])
             if (words.first() == "objects") {
                 QSet<QObject *> seen;
                 countObjects(window, seen);
-                print(QStringLiteral("objects %1").arg(seen.size()));
+                print(QStringLiteral("objects %1 heap %2").arg(seen.size()).arg(heapInUseKb()));
             } else if (words.first() == "maintenance") {
                 commands.setEnabled(false);
                 const QString failure = technician.session(words.value(1).toInt());
@@ -463,6 +473,7 @@ public:
     int frames() const { return m_frames.size(); }
     qint64 lastFrameNs() const { return m_frames.isEmpty() ? 0 : m_frames.last(); }
     int objects = -1;
+    qint64 heapKb = 0;
     QString maintenance;
 
 private:
@@ -476,9 +487,11 @@ private:
                 m_ready = true;
             else if (line.startsWith("frame "))
                 m_frames.append(line.mid(6).toLongLong());
-            else if (line.startsWith("objects "))
-                objects = line.mid(8).toInt();
-            else if (line.startsWith("maintenance "))
+            else if (line.startsWith("objects ")) {
+                const QList<QByteArray> words = line.split(' ');
+                heapKb = words.value(3).toLongLong();
+                objects = words.value(1).toInt();
+            } else if (line.startsWith("maintenance "))
                 maintenance = QString::fromUtf8(line.mid(12));
         }
     }
@@ -495,12 +508,15 @@ private:
 struct Sample
 {
     qint64 rssKb = 0;
+    qint64 heapKb = 0;
     int fds = 0;
     int threads = 0;
     int objects = 0;
     int files = 0;
     qint64 bytes = 0;
     qint64 eventLogBytes = 0;
+    int reports = 0;
+    qint64 reportBytes = 0;
     int eventLogEntries = 0;
     double cpuMsPerValidation = 0;
     double p99Ms = 0;
@@ -783,6 +799,7 @@ Sample Soak::sample(Sample hourly, double cpuBefore)
     m_ui->send("objects");
     waitUntil([&] { return m_ui->objects >= 0; }, 10000);
     hourly.objects = m_ui->objects;
+    hourly.heapKb = m_ui->heapKb;
     QDirIterator it(m_state.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -791,6 +808,10 @@ Sample Soak::sample(Sample hourly, double cpuBefore)
             continue;
         ++hourly.files;
         hourly.bytes += it.fileInfo().size();
+        if (it.fileName().startsWith(QLatin1String("TestReport_"))) {
+            ++hourly.reports;
+            hourly.reportBytes += it.fileInfo().size();
+        }
     }
     QFile log(QDir(m_state.path()).filePath(QStringLiteral("events.ini")));
     if (log.open(QIODevice::ReadOnly)) {
@@ -812,13 +833,16 @@ struct Window
     int to = 0; // exclusive
 };
 
-// The day after warm-up and the last day; in a run shorter than two days the
-// two halves after warm-up.
+// The first day after warm-up and the same hours of the last day, so that
+// both leave out the hours before the day's maintenance visit and the visit
+// itself, when more is loaded and open than in service; in a run shorter than
+// two days the two halves after warm-up.
 void windows(int hours, Window &first, Window &last)
 {
     if (hours >= 2 * c_dayHours) {
+        const int lastDay = (hours / c_dayHours - 1) * c_dayHours;
         first = {c_warmUpHours, c_dayHours};
-        last = {hours - c_dayHours, hours};
+        last = {lastDay + c_warmUpHours, lastDay + c_dayHours};
     } else {
         const int half = std::max(1, (hours - c_warmUpHours) / 2);
         first = {std::min(c_warmUpHours, hours - 1), std::min(c_warmUpHours + half, hours)};
@@ -860,6 +884,17 @@ QString Soak::judge() const
         last, [](const Sample &s) { return double(s.rssKb); }, &lastMin, &lastMax);
     if (lastMax > max + std::max(2048.0, max - min))
         grew << QStringLiteral("RSS %1 -> %2 MiB").arg(max / 1024, 0, 'f', 1).arg(lastMax / 1024, 0, 'f', 1);
+    // What the program holds of the heap moves with the screen and pages
+    // loaded when sampled and with garbage not yet collected: the first
+    // day's spread again, and never less than 1 MiB.
+    stats(
+        first, [](const Sample &s) { return double(s.heapKb); }, &min, &max);
+    stats(
+        last, [](const Sample &s) { return double(s.heapKb); }, &lastMin, &lastMax);
+    if (lastMax > max + std::max(1024.0, max - min))
+        grew << QStringLiteral("heap in use %1 -> %2 MiB")
+                    .arg(max / 1024, 0, 'f', 1)
+                    .arg(lastMax / 1024, 0, 'f', 1);
     // Descriptors and threads: a reconnection or a helper command in flight
     // when sampled holds one or two more for a moment.
     stats(
@@ -888,14 +923,22 @@ QString Soak::judge() const
         last, [](const Sample &s) { return double(s.files); }, &lastMin, &lastMax);
     if (lastMax > max + 1)
         grew << QStringLiteral("state files %1 -> %2").arg(max).arg(lastMax);
-    // Its bytes beside the event log: a report replacing the oldest differs
-    // by a few bytes, the configuration by the values the soak changes.
+    // The reports are bounded by their number; the soak starts with as many
+    // as are kept, older and smaller than a real one, so each visit's report
+    // adds what it is larger until all are real.
     stats(
-        first, [](const Sample &s) { return double(s.bytes - s.eventLogBytes); }, &min, &max);
-    stats(
-        last, [](const Sample &s) { return double(s.bytes - s.eventLogBytes); }, &lastMin, &lastMax);
+        last, [](const Sample &s) { return double(s.reports); }, &lastMin, &lastMax);
+    if (lastMax > c_reportsKept)
+        grew << QStringLiteral("test reports %1 (kept: %2)").arg(lastMax).arg(c_reportsKept);
+    // The bytes beside the event log and the reports: the configuration
+    // differs by the values the soak changes.
+    const auto beside = [](const Sample &s) {
+        return double(s.bytes - s.eventLogBytes - s.reportBytes);
+    };
+    stats(first, beside, &min, &max);
+    stats(last, beside, &lastMin, &lastMax);
     if (lastMax > max + 4096)
-        grew << QStringLiteral("state folder beside the event log %1 -> %2 KiB")
+        grew << QStringLiteral("state folder beside the event log and the reports %1 -> %2 KiB")
                     .arg(max / 1024, 0, 'f', 0)
                     .arg(lastMax / 1024, 0, 'f', 0);
     // The event log appends each event and is rewritten with the newest
@@ -919,17 +962,19 @@ QString Soak::judge() const
 
 void Soak::printTable() const
 {
-    print(QStringLiteral("service: day  validations  RSS max MiB  fds max  threads max  QML objects max  "
-                         "state files/KiB at end  event log entries  CPU ms/validation  p99 ms  missed"));
+    print(QStringLiteral(
+        "service: day  validations  RSS max MiB  heap max MiB  fds max  threads max  QML objects max  "
+        "state files/KiB at end  event log entries  CPU ms/validation  p99 ms  missed"));
     for (int day = 0; day * c_dayHours < m_samples.size(); ++day) {
         const int from = day * c_dayHours, to = std::min(int(m_samples.size()), from + c_dayHours);
-        qint64 rss = 0;
+        qint64 rss = 0, heap = 0;
         int fds = 0, threads = 0, objects = 0, validations = 0, missed = 0;
         double cpu = 0;
         QVector<double> latencies;
         for (int h = from; h < to; ++h) {
             const Sample &s = m_samples.at(h);
             rss = std::max(rss, s.rssKb);
+            heap = std::max(heap, s.heapKb);
             fds = std::max(fds, s.fds);
             threads = std::max(threads, s.threads);
             objects = std::max(objects, s.objects);
@@ -939,7 +984,7 @@ void Soak::printTable() const
             latencies += s.latencies;
         }
         const Sample &end = m_samples.at(to - 1);
-        print(QStringLiteral("service: %1  %2  %3  %4  %5  %6  %7/%8  %12  %9  %10  %11")
+        print(QStringLiteral("service: %1  %2  %3  %13  %4  %5  %6  %7/%8  %12  %9  %10  %11")
                   .arg(day + 1, 3)
                   .arg(validations, 11)
                   .arg(double(rss) / 1024, 11, 'f', 1)
@@ -951,7 +996,8 @@ void Soak::printTable() const
                   .arg(validations ? cpu / validations : 0, 17, 'f', 2)
                   .arg(percentile(latencies, 0.99), 6, 'f', 1)
                   .arg(missed, 6)
-                  .arg(end.eventLogEntries, 17));
+                  .arg(end.eventLogEntries, 17)
+                  .arg(double(heap) / 1024, 12, 'f', 1));
     }
 }
 
@@ -977,7 +1023,7 @@ int Soak::run()
     conf.close();
     // The reports of earlier visits, as many as are kept.
     const QDateTime old = QDateTime::currentDateTime().addDays(-200);
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < c_reportsKept; ++i) {
         QFile report(state.filePath(QStringLiteral("TestReport_%1.txt")
                                         .arg(old.addDays(i).toString(QStringLiteral("yyyyMMdd_hhmm")))));
         report.open(QIODevice::WriteOnly);
@@ -1081,9 +1127,10 @@ int Soak::run()
         const Sample s = sample(hourly, cpuBefore);
         validations += s.validations;
         m_samples.append(s);
-        print(QStringLiteral(
-                  "service: hour %1 (day %2): RSS %3 MiB, fds %4, threads %5, QML objects %6, state %7 "
-                  "files %8 KiB, CPU %9 ms/validation, median/p99 %10 ms (%11 validations, %12 missed)")
+        print(QStringLiteral("service: hour %1 (day %2): RSS %3 MiB (heap in use %14), fds %4, threads %5, "
+                             "QML objects %6, state %7 "
+                             "files %8 KiB, CPU %9 ms/validation, median/p99 %10 ms (%11 validations, %12 "
+                             "missed), event log %13 entries")
                   .arg(hour + 1)
                   .arg(day + 1)
                   .arg(double(s.rssKb) / 1024, 0, 'f', 1)
@@ -1098,7 +1145,8 @@ int Soak::run()
                            .arg(s.p99Ms, 0, 'f', 1))
                   .arg(s.validations)
                   .arg(s.missed)
-                  .arg(s.eventLogEntries));
+                  .arg(s.eventLogEntries)
+                  .arg(double(s.heapKb) / 1024, 0, 'f', 1));
         if (s.missed > 0)
             fail(QStringLiteral("%1 validations without a result frame in hour %2")
                      .arg(s.missed)
