@@ -52,4 +52,11 @@ void prepareMemory()
         mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
 }
+
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 } // namespace tallyport
