@@ -246,8 +246,9 @@ int main(int argc, char *argv[])
                 percentile(floor, 0.99));
     std::printf("result -> sound request     p50 %.3f ms  p99 %.3f ms\n", percentile(feedback, 0.5),
                 percentile(feedback, 0.99));
-    std::printf("p99 above the floor's p99   %.3f ms (target <= 2 ms)\n",
-                percentile(feedback, 0.99) - percentile(floor, 0.99));
+    const double above = percentile(feedback, 0.99) - percentile(floor, 0.99);
+    std::printf("p99 above the floor's p99   %.3f ms (target <= 2 ms): %s\n", above,
+                above <= 2.0 ? "MET" : "MISSED");
 
     // First validations after start, in fresh processes with the screens.
     std::vector<double> firstCard;

@@ -415,7 +415,9 @@ int main(int argc, char *argv[])
         std::printf("  CPU time per message: MqttClient thread %.1f us, floor thread %.1f us\n",
                     double(qtCpuUs) / double(std::max<size_t>(1, qtAll.size())),
                     double(plain.cpuUs) / double(std::max<size_t>(1, plainAll.size())));
-        std::printf("  p99 MqttClient - floor: %.1f us (target <= 500 us)\n", qtLat.p99 - plainLat.p99);
+        const double above = qtLat.p99 - plainLat.p99;
+        std::printf("  p99 MqttClient - floor: %.1f us (target <= 500 us): %s\n", above,
+                    above <= 500 ? "MET" : "MISSED");
     }
 
     std::printf(
