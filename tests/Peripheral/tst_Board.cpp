@@ -431,6 +431,9 @@ void tst_Board::requestsThroughBroker()
     QVERIFY(peer.waitFor(c_base + QStringLiteral("/led/off/request/1")));
     QCOMPARE(peer.count(c_base + QStringLiteral("/config/set")), 0);
 
+    // Nothing it sent is kept by the broker for later subscribers.
+    QCOMPARE(side.retained(c_base), QStringList());
+
     // After a broker restart the state is asked for again, with nobody acting.
     QVERIFY(broker.restart());
     TestPeer after;

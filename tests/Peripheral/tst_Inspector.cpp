@@ -287,6 +287,9 @@ void tst_Inspector::requestsThroughBroker()
     QCOMPARE(shutdownStarted.count(), 1);
     QVERIFY(peer.waitFor(c_base + QStringLiteral("/power/shutdown/request/1"), 6000));
     QCOMPARE(peer.payloads(c_base + "/power/shutdown/request/1"), QList<QByteArray> {QByteArray()});
+
+    // Nothing it sent is kept by the broker for later subscribers.
+    QCOMPARE(side.retained(c_base), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_Inspector)
