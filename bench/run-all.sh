@@ -28,7 +28,7 @@ run() {
     local name="$1"
     shift
     echo "== $name" >>"$errors"
-    if ! "$@" 2>>"$errors" | { grep -v '^\[' || true; } | tee "$printed/$name"; then
+    if ! "$@" 2>>"$errors" | { grep --line-buffered -v '^\[' || true; } | tee "$printed/$name"; then
         failed+=("$name")
     fi
 }
