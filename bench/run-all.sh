@@ -2,7 +2,9 @@
 # Runs every benchmark under a virtual display, first with the OpenGL renderer
 # (the budgets hold for it), then with the software renderer of a board
 # without a GPU. Every program prints its rows beside the floor measured in
-# the same run, the load average, and whether each budget is met.
+# the same run, the load average, and whether each budget is met; the run
+# ends with one line per renderer gathering every row's verdict. The event
+# log and MQTT rows need no renderer: measured once, they stand on both lines.
 #
 #   bench/run-all.sh [build dir]        (default: build)
 #
@@ -16,16 +18,60 @@ display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 errors="$build/bench-errors.log"
 : >"$errors"
 failed=()
+printed="$(mktemp -d)"
+trap 'rm -rf "$printed"' EXIT
 
 # Runs one program, its standard error to the log, its own lines of the
-# screens' log left out of what it prints.
+# screens' log left out of what it prints; what it prints is kept under its
+# name for the verdicts.
 run() {
     local name="$1"
     shift
     echo "== $name" >>"$errors"
-    if ! "$@" 2>>"$errors" | { grep -v '^\[' || true; }; then
+    if ! "$@" 2>>"$errors" | { grep --line-buffered -v '^\[' || true; } | tee "$printed/$name"; then
         failed+=("$name")
     fi
+}
+
+# The verdicts one program printed, "row: VERDICT" a line. A row is named by
+# its text up to the figures (the first colon or run of blanks), after the
+# section it stands in where a program repeats a row per section.
+verdicts() {
+    local name="$1"
+    if [ ! -s "$printed/$name" ]; then
+        echo "${name% (*)}: NOT RUN"
+        return
+    fi
+    awk -v program="${name% (*)}" '
+        /^ *bursts of [0-9]+:$/ { section = $0; gsub(/^ +|:$/, "", section); next }
+        match($0, /: (MET|MISSED|NOT MEASURED)/) {
+            verdict = substr($0, RSTART + 2, RLENGTH - 2)
+            row = $0
+            sub(/^ +/, "", row)
+            sub(/(:|  ).*/, "", row)
+            if (row ~ /^p99 MqttClient/ && section != "")
+                row = row " (" section ")"
+            print program " " row ": " verdict
+        }' "$printed/$name"
+}
+
+# One line: every row's verdict, and how many were missed.
+summary() {
+    local label="$1"
+    shift
+    local rows=()
+    local name
+    for name in "$@"; do
+        mapfile -t -O "${#rows[@]}" rows < <(verdicts "$name")
+    done
+    local missed=0
+    local row
+    for row in "${rows[@]}"; do
+        [[ "$row" == *": MET" ]] || missed=$((missed + 1))
+    done
+    local joined
+    joined="$(printf '%s; ' "${rows[@]}")"
+    echo "$label: ${#rows[@]} rows, $missed not met -- ${joined%; }"
 }
 
 echo "== event log (no renderer)"
@@ -40,6 +86,10 @@ for backend in "" software; do
         "$build/bench/screens/bench_screens"
 done
 echo "standard error of the benchmarks and their children: $errors"
+echo "== verdicts"
+for renderer in OpenGL software; do
+    summary "$renderer" "event log" "MQTT receive" "feedback ($renderer)" "screens ($renderer)"
+done
 if [ ${#failed[@]} -gt 0 ]; then
     echo "FAILED: ${failed[*]}"
     exit 1

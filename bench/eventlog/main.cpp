@@ -5,6 +5,7 @@
 // except the one being written. Prints figures; asserts nothing.
 #include "Common/Config.h"
 #include "EventManager.h"
+#include "Figures.h"
 #include "Model/Event.h"
 
 #include <QCoreApplication>
@@ -28,20 +29,21 @@ namespace {
 const QString c_descr
     = QStringLiteral("User ID : 0\nFirst name : VORN\nLast name : Admin\nDate : Thu Dec 10 04:30:57 2026");
 
-double load1()
+using bench::threadCpuNs;
+
+struct Spread
 {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+    double p50;
+    double p99;
+    double max;
+};
+
+Spread spread(const std::vector<qint64> &values)
+{
+    return {bench::median(values), bench::percentile(values, 0.99), bench::percentile(values, 1.0)};
 }
 
-qint64 threadCpuNs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double ms(qint64 ns)
+double ms(double ns)
 {
     return ns / 1e6;
 }
@@ -83,7 +85,7 @@ int main(int argc, char *argv[])
     }
 
     QTextStream out(stdout);
-    out << "bench_eventlog: load average " << load1() << '\n';
+    out << "bench_eventlog: load average " << bench::loadAverage() << '\n';
     constexpr int runs = 20;
     std::vector<qint64> loads;
     std::vector<qint64> firstPushes;
@@ -98,8 +100,6 @@ int main(int argc, char *argv[])
         firstPushes.push_back(timer.nsecsElapsed());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    std::sort(loads.begin(), loads.end());
-    std::sort(firstPushes.begin(), firstPushes.end());
 
     // Many pushes at the cap, through several background rewrites.
     constexpr int pushes = 3000;
@@ -126,38 +126,37 @@ int main(int argc, char *argv[])
         }
         manager.waitForFile();
     }
-    std::sort(each.begin(), each.end());
-    std::sort(eachCpu.begin(), eachCpu.end());
-    std::sort(floor.begin(), floor.end());
-    std::sort(floorCpu.begin(), floorCpu.end());
 
+    const Spread wall = spread(each);
+    const Spread cpu = spread(eachCpu);
+    const Spread busy = spread(floor);
+    const double busyCpuWorst = bench::percentile(floorCpu, 1.0);
     out << "events.ini at the cap: " << QFileInfo(path).size() << " bytes\n";
-    out << "start (load 1000 + retention), median of " << runs << ": " << ms(loads[runs / 2]) << " ms\n";
-    out << "push at the cap, median of " << runs << " fresh starts: " << ms(firstPushes[runs / 2]) << " ms\n";
+    out << "start (load 1000 + retention), median of " << runs << ": " << ms(bench::median(loads)) << " ms\n";
+    out << "push at the cap, median of " << runs << " fresh starts: " << ms(bench::median(firstPushes))
+        << " ms\n";
     out << "push at the cap, " << pushes << " in a row (file rewritten in the background): p50 "
-        << ms(each[pushes / 2]) << " ms, p99 " << ms(each[pushes * 99 / 100]) << " ms, max "
-        << ms(each.back()) << " ms; load average " << load1() << '\n';
+        << ms(wall.p50) << " ms, p99 " << ms(wall.p99) << " ms, max " << ms(wall.max) << " ms; load average "
+        << bench::loadAverage() << '\n';
     out << "  the same pushes in CPU time of the GUI thread (without the waits for a core on this busy "
            "machine): p50 "
-        << ms(eachCpu[pushes / 2]) << " ms, p99 " << ms(eachCpu[pushes * 99 / 100]) << " ms, max "
-        << ms(eachCpu.back()) << " ms\n";
-    out << "  floor, a 0.12 ms busy loop timed between the pushes: wall p50 " << ms(floor[pushes / 2])
-        << " ms, p99 " << ms(floor[pushes * 99 / 100]) << " ms, max " << ms(floor.back())
-        << " ms; its CPU time worst " << ms(floorCpu.back()) << " ms\n";
+        << ms(cpu.p50) << " ms, p99 " << ms(cpu.p99) << " ms, max " << ms(cpu.max) << " ms\n";
+    out << "  floor, a 0.12 ms busy loop timed between the pushes: wall p50 " << ms(busy.p50) << " ms, p99 "
+        << ms(busy.p99) << " ms, max " << ms(busy.max) << " ms; its CPU time worst " << ms(busyCpuWorst)
+        << " ms\n";
     // Where a virtual machine's core is taken away from a running thread,
     // the thread's CPU clock runs on through the pause: the busy loop, which
     // does the same work every time, then shows it too.
-    if (floorCpu.back() > 5000000)
-        out << "  the busy loop's own CPU time reached " << ms(floorCpu.back())
+    if (busyCpuWorst > 5000000)
+        out << "  the busy loop's own CPU time reached " << ms(busyCpuWorst)
             << " ms: this machine pauses running threads, so a CPU worst above 5 ms may be such a pause\n";
     // Wall time on this shared machine is mostly waiting for a core: the
     // stall is the CPU time the push takes, and its wall time is held
     // against that of the busy loop.
-    const bool stallMet
-        = eachCpu.back() <= 5000000 && each[pushes * 99 / 100] <= floor[pushes * 99 / 100] + 5000000;
-    out << "GUI-thread stall per event: CPU worst " << ms(eachCpu.back()) << " ms, wall p99 "
-        << ms(each[pushes * 99 / 100]) << " ms vs floor p99 " << ms(floor[pushes * 99 / 100])
-        << " ms (budget <= 5 ms): " << (stallMet ? "MET" : "MISSED") << '\n';
+    const bool stallMet = cpu.max <= 5000000 && wall.p99 <= busy.p99 + 5000000;
+    out << "GUI-thread stall per event: CPU worst " << ms(cpu.max) << " ms, wall p99 " << ms(wall.p99)
+        << " ms vs floor p99 " << ms(busy.p99) << " ms (budget <= 5 ms): " << (stallMet ? "MET" : "MISSED")
+        << '\n';
 
     // kill -9 in the middle of a stream of pushes, five times.
     int lostWorst = 0;

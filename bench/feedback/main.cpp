@@ -13,17 +13,18 @@
 
 #include "BrokerFixture.h"
 #include "Common/Config.h"
-#include "Defaults.h"
+#include "ControllerSetup.h"
+#include "Figures.h"
 #include "GUIManager.h"
 #include "Resources.h"
+#include "SamplePayloads.h"
+#include "ServiceClient.h"
 #include "Toolkit.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -42,106 +43,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::percentile;
+using bench::ServiceClient;
 
-// A plain libmosquitto client on its own network thread; time stamps are taken
-// in its callback, so the GUI thread's scheduling does not blur the figures.
-class Client
-{
-public:
-    explicit Client(const char *id)
-    {
-        m_mosq = mosquitto_new(id, true, this);
-        mosquitto_message_callback_set(m_mosq, &Client::onMessage);
-        mosquitto_connect_callback_set(m_mosq, &Client::onConnect);
-        mosquitto_subscribe_callback_set(m_mosq, &Client::onSubscribe);
-    }
-    ~Client()
-    {
-        mosquitto_disconnect(m_mosq);
-        mosquitto_loop_stop(m_mosq, true);
-        mosquitto_destroy(m_mosq);
-    }
-    bool connect(quint16 port)
-    {
-        if (mosquitto_connect(m_mosq, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS)
-            return false;
-        mosquitto_loop_start(m_mosq);
-        return waitUntil([this]() { return m_connected.load(); });
-    }
-    bool subscribe(const char *topic)
-    {
-        const int before = m_subscribed.load();
-        mosquitto_subscribe(m_mosq, nullptr, topic, 0);
-        return waitUntil([this, before]() { return m_subscribed.load() > before; });
-    }
-    void publish(const char *topic, const QByteArray &payload)
-    {
-        mosquitto_publish(m_mosq, nullptr, topic, payload.size(), payload.constData(), 0, false);
-    }
-
-    std::function<void(const char *topic)> received; // runs on the network thread
-
-private:
-    static bool waitUntil(const std::function<bool()> &done)
-    {
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (!done() && Clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
-    }
-    static void onMessage(mosquitto *, void *self, const mosquitto_message *message)
-    {
-        auto *client = static_cast<Client *>(self);
-        if (client->received)
-            client->received(message->topic);
-    }
-    static void onConnect(mosquitto *, void *self, int rc)
-    {
-        static_cast<Client *>(self)->m_connected = rc == 0;
-    }
-    static void onSubscribe(mosquitto *, void *self, int, int, const int *)
-    {
-        ++static_cast<Client *>(self)->m_subscribed;
-    }
-
-    mosquitto *m_mosq = nullptr;
-    std::atomic<bool> m_connected {false};
-    std::atomic<int> m_subscribed {0};
-};
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5));
-    return values[index];
-}
-
-double load1()
-{
-    double load = -1;
-    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = -1;
-        std::fclose(f);
-    }
-    return load;
-}
-
+// A third of the passengers are refused, so both sounds are asked for.
 QByteArray resultPayload(bool barcode, int i)
 {
-    QJsonObject transaction {{QStringLiteral("result"), i % 3 != 2},
-                             {QStringLiteral("type"), barcode ? 0 : 2},
-                             {QStringLiteral("fareProductName"), QStringLiteral("Single %1").arg(i)}};
-    if (barcode)
-        transaction.insert(QStringLiteral("barcode"),
-                           QJsonObject {{QStringLiteral("transferRemainingMin"), 90 + i}});
-    else
-        transaction.insert(
-            QStringLiteral("card"),
-            QJsonObject {{QStringLiteral("balanceBefore"), 1000 + i}, {QStringLiteral("balanceAfter"), 880}});
-    if (i % 3 == 2)
-        transaction.insert(QStringLiteral("denyReason"), QJsonObject {{QStringLiteral("id"), 208}});
-    return QJsonDocument(QJsonObject {{QStringLiteral("transaction"), transaction}}).toJson();
+    return bench::validationResult(barcode, i % 3 != 2, QStringLiteral("Single %1").arg(i), i);
 }
 
 // One freshly started process with the screens loaded: prints the first card
@@ -153,30 +61,17 @@ int runFirstChild(quint16 port)
     QFontDatabase::addApplicationFont(QStringLiteral(":/qml/fonts/DejaVuSans.ttf"));
     QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
     QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    {
-        QFile id(dir.filePath(QStringLiteral("serialnumber")));
-        id.open(QIODevice::WriteOnly);
-        id.write("K00000001");
-    }
-    Config config(QStringLiteral("gui.conf"), tallyport::defaultSettings());
-    config.set(QStringLiteral("mqtt/host"), QStringLiteral("127.0.0.1"));
-    config.set(QStringLiteral("mqtt/port"), port);
-    config.set(QStringLiteral("log/syslog"), false);
-    config.set(QStringLiteral("log/stderr"), false);
-    config.set(QStringLiteral("gui/deviceId"), dir.filePath(QStringLiteral("serialnumber")));
+    const std::unique_ptr<Config> config = bench::controllerConfig(dir.path(), port);
+    if (!config)
+        return 3;
 
-    Client service("bench-first-service");
-    Client observer("bench-first-observer");
+    ServiceClient service("bench-first-service");
+    ServiceClient observer("bench-first-observer");
     if (!service.connect(port) || !observer.connect(port) || !observer.subscribe("vorn/inspector/audio/play"))
         return 3;
 
-    GUIManager manager(config);
-    manager.engine().addImportPath(QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/qml"));
-    manager.load();
-    if (manager.engine().rootObjects().isEmpty())
-        return 2;
-    auto *window = qobject_cast<QQuickWindow *>(manager.engine().rootObjects().first());
+    GUIManager manager(*config);
+    QQuickWindow *window = bench::loadScreens(manager);
     if (!window)
         return 2;
     std::atomic<int> frames {0};
@@ -194,8 +89,7 @@ int runFirstChild(quint16 port)
         QTimer::singleShot(ms, &loop, [&loop]() { loop.quit(); });
         loop.exec();
     };
-    const QByteArray online = R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true,
-                                  "hasObu": true}, "device": {"rfid": {"state": 2}, "barcode": {"enabled": true}}})";
+    const QByteArray online = bench::validatorOnline();
     for (int i = 0; i < 200 && manager.screen() != QLatin1String("ScanScreens"); ++i) {
         service.publish("vorn/blm/status", online);
         spin(50);
@@ -259,7 +153,7 @@ int main(int argc, char *argv[])
     const int starts = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
     std::printf("bench_feedback: renderer %s, load average %.2f at start\n",
-                backend.isEmpty() ? "OpenGL (default)" : backend.constData(), load1());
+                backend.isEmpty() ? "OpenGL (default)" : backend.constData(), bench::loadAverage());
 
     BrokerFixture broker;
     if (!broker.start()) {
@@ -267,23 +161,16 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    {
-        QFile id(dir.filePath(QStringLiteral("serialnumber")));
-        id.open(QIODevice::WriteOnly);
-        id.write("K00000001");
+    const std::unique_ptr<Config> config = bench::controllerConfig(dir.path(), broker.port());
+    if (!config) {
+        std::fprintf(stderr, "the device id could not be written\n");
+        return 1;
     }
-    Config config(QStringLiteral("gui.conf"), tallyport::defaultSettings());
-    config.set(QStringLiteral("mqtt/host"), broker.host());
-    config.set(QStringLiteral("mqtt/port"), broker.port());
-    config.set(QStringLiteral("log/syslog"), false);
-    config.set(QStringLiteral("log/stderr"), false);
-    config.set(QStringLiteral("gui/deviceId"), dir.filePath(QStringLiteral("serialnumber")));
-    GUIManager manager(config);
+    GUIManager manager(*config);
 
-    Client service("bench-service");
-    Client observer("bench-observer");
-    Client echo("bench-echo");
+    ServiceClient service("bench-service");
+    ServiceClient observer("bench-observer");
+    ServiceClient echo("bench-echo");
     echo.received = [&echo](const char *) {
         echo.publish("bench/pong", QByteArray("{}"));
     };
@@ -306,8 +193,7 @@ int main(int argc, char *argv[])
     QObject::connect(&guard, &QTimer::timeout, &loop, [&loop]() { loop.exit(1); });
 
     // The UI is up once the validator reports itself online.
-    const QByteArray online = R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true,
-                                  "hasObu": true}, "device": {"rfid": {"state": 2}, "barcode": {"enabled": true}}})";
+    const QByteArray online = bench::validatorOnline();
     for (int i = 0; i < 100 && manager.screen() != QLatin1String("ScanScreens"); ++i) {
         service.publish("vorn/blm/status", online);
         QTimer::singleShot(50, &loop, [&loop]() { loop.quit(); });
@@ -318,16 +204,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const QByteArray result
-        = QJsonDocument(
-              QJsonObject {{QStringLiteral("transaction"),
-                            QJsonObject {{QStringLiteral("result"), true},
-                                         {QStringLiteral("type"), 2},
-                                         {QStringLiteral("fareProductName"), QStringLiteral("Single")},
-                                         {QStringLiteral("card"),
-                                          QJsonObject {{QStringLiteral("balanceBefore"), 1000},
-                                                       {QStringLiteral("balanceAfter"), 880}}}}}})
-              .toJson();
+    const QByteArray result = bench::validationResult(false, true, QStringLiteral("Single"), 0);
 
     const auto measure = [&](const char *topic, const QByteArray &payload) -> double {
         arrivedAt = 0;
@@ -363,13 +240,15 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::printf("validations: %zu (lost %d), load average %.2f\n", feedback.size(), lost, load1());
+    std::printf("validations: %zu (lost %d), load average %.2f\n", feedback.size(), lost,
+                bench::loadAverage());
     std::printf("broker round trip (floor)   p50 %.3f ms  p99 %.3f ms\n", percentile(floor, 0.5),
                 percentile(floor, 0.99));
     std::printf("result -> sound request     p50 %.3f ms  p99 %.3f ms\n", percentile(feedback, 0.5),
                 percentile(feedback, 0.99));
-    std::printf("p99 above the floor's p99   %.3f ms (target <= 2 ms)\n",
-                percentile(feedback, 0.99) - percentile(floor, 0.99));
+    const double above = percentile(feedback, 0.99) - percentile(floor, 0.99);
+    std::printf("p99 above the floor's p99   %.3f ms (target <= 2 ms): %s\n", above,
+                above <= 2.0 ? "MET" : "MISSED");
 
     // First validations after start, in fresh processes with the screens.
     std::vector<double> firstCard;
@@ -408,7 +287,7 @@ int main(int argc, char *argv[])
     const double card = percentile(firstCard, 1.0);
     const double barcode = percentile(firstBarcode, 1.0);
     std::printf("first validation after start (%zu starts, screens loaded), load average %.2f:\n",
-                firstCard.size(), load1());
+                firstCard.size(), bench::loadAverage());
     std::printf("  later validations (floor)  p50 %.3f ms  max %.3f ms  (%zu samples)\n", laterP50, laterMax,
                 later.size());
     std::printf("  first card                 median %.3f ms  worst %.3f ms\n", percentile(firstCard, 0.5),

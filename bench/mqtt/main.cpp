@@ -9,7 +9,9 @@
 // each small message until the client's previous ACK arrives, and both
 // clients then wait about one publish period for every message.
 
+#include "BrokerFixture.h"
 #include "Common/MqttClient.h"
+#include "Figures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,18 +42,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::nowNs;
 
 // CPU time of the calling thread, in microseconds.
 qint64 threadCpuUs()
 {
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    return bench::threadCpuNs() / 1000;
 }
 
 QByteArray stampedPayload(int size)
@@ -68,55 +64,6 @@ qint64 stampOf(const char *data)
     std::memcpy(&t, data, sizeof t);
     return t;
 }
-
-struct Broker
-{
-    QTemporaryDir dir;
-    QProcess process;
-    quint16 port = 0;
-
-    bool start()
-    {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return false;
-        port = probe.serverPort();
-        probe.close();
-        const QString conf = dir.filePath(QStringLiteral("mosquitto.conf"));
-        QFile file(conf);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(
-            QStringLiteral(
-                "listener %1 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\nmax_queued_messages 0\n")
-                .arg(port)
-                .toUtf8());
-        file.close();
-        const QString exe = QStandardPaths::findExecutable(
-            QStringLiteral("mosquitto"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
-        if (exe.isEmpty())
-            return false;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(exe, {QStringLiteral("-c"), conf});
-        if (!process.waitForStarted(5000))
-            return false;
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            if (socket.waitForConnected(100))
-                return true;
-            QThread::msleep(20);
-        }
-        return false;
-    }
-
-    ~Broker()
-    {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-};
 
 // The publisher of the throughput runs: plain libmosquitto, driven by the
 // caller only while it fills a backlog.
@@ -345,20 +292,16 @@ struct Stats
     size_t n = 0;
 };
 
-Stats percentiles(std::vector<qint64> v)
+Stats percentiles(const std::vector<qint64> &v)
 {
     Stats s;
     s.n = v.size();
     if (v.empty())
         return s;
-    std::sort(v.begin(), v.end());
-    const auto at = [&](double q) {
-        return v[std::min(v.size() - 1, size_t(q * double(v.size())))] / 1000.0;
-    };
-    s.p50 = at(0.50);
-    s.p99 = at(0.99);
-    s.p999 = at(0.999);
-    s.max = v.back() / 1000.0;
+    s.p50 = bench::percentile(v, 0.50) / 1000.0;
+    s.p99 = bench::percentile(v, 0.99) / 1000.0;
+    s.p999 = bench::percentile(v, 0.999) / 1000.0;
+    s.max = bench::percentile(v, 1.0) / 1000.0;
     return s;
 }
 
@@ -375,23 +318,6 @@ double rate(int count, qint64 first, qint64 last)
     return count > 1 && last > first ? (count - 1) * 1e9 / double(last - first) : 0.0;
 }
 
-double load1()
-{
-    double load = -1;
-    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = -1;
-        std::fclose(f);
-    }
-    return load;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -406,7 +332,7 @@ int main(int argc, char *argv[])
     const int latencyPeriodUs = 1000;
 
     mosquitto_lib_init();
-    Broker broker;
+    BrokerFixture broker(QStringLiteral("set_tcp_nodelay true\nmax_queued_messages 0"));
     if (!broker.start()) {
         std::fprintf(stderr, "bench_mqtt: could not start mosquitto\n");
         return 1;
@@ -416,7 +342,7 @@ int main(int argc, char *argv[])
     qt.latencyTopic = "bench/qt/lat";
     QObject::connect(&qt.client, &manager::MqttClient::received,
                      [&](const QByteArray &d, const QByteArray &t) { qt.onReceived(d, t); });
-    qt.client.setPort(broker.port);
+    qt.client.setPort(broker.port());
     qt.client.setClientId(QStringLiteral("bench-qt"));
     // The throughput runs hold this thread while the broker builds the
     // backlog; the product's 5 s would let the broker drop the client then.
@@ -429,8 +355,8 @@ int main(int argc, char *argv[])
     FloorClient plain;
     plain.latencyTopic = "bench/plain/lat";
     Publisher publisher;
-    if (!plain.connect(broker.port, "bench-plain", "bench/plain/#")
-        || !publisher.connect(broker.port, "bench-publisher")) {
+    if (!plain.connect(broker.port(), "bench-plain", "bench/plain/#")
+        || !publisher.connect(broker.port(), "bench-publisher")) {
         std::fprintf(stderr, "bench_mqtt: plain clients could not connect\n");
         return 1;
     }
@@ -444,7 +370,7 @@ int main(int argc, char *argv[])
     runUntil([&] { return qt.count > 0; }, [&] { return qt.count; });
 
     std::printf("bench_mqtt: mosquitto 127.0.0.1:%u (set_tcp_nodelay true), %d rounds, load average %.2f\n",
-                broker.port, rounds, load1());
+                broker.port(), rounds, bench::loadAverage());
     std::printf("publish-to-received latency: each client publishes %d-byte stamped messages to itself, a "
                 "burst every %d us, %d per round, both clients at the same time:\n",
                 latencyPayload, latencyPeriodUs, latencyCount);
@@ -489,7 +415,9 @@ int main(int argc, char *argv[])
         std::printf("  CPU time per message: MqttClient thread %.1f us, floor thread %.1f us\n",
                     double(qtCpuUs) / double(std::max<size_t>(1, qtAll.size())),
                     double(plain.cpuUs) / double(std::max<size_t>(1, plainAll.size())));
-        std::printf("  p99 MqttClient - floor: %.1f us (target <= 500 us)\n", qtLat.p99 - plainLat.p99);
+        const double above = qtLat.p99 - plainLat.p99;
+        std::printf("  p99 MqttClient - floor: %.1f us (target <= 500 us): %s\n", above,
+                    above <= 500 ? "MET" : "MISSED");
     }
 
     std::printf(
@@ -535,8 +463,8 @@ int main(int argc, char *argv[])
             plainRates.push_back(rate(plain.count, plain.first, plain.last));
             plainShort += size.count - plain.count;
         }
-        const double qtRate = median(qtRates);
-        const double plainRate = median(plainRates);
+        const double qtRate = bench::median(qtRates);
+        const double plainRate = bench::median(plainRates);
         double worstRound = 1e9;
         for (size_t r = 0; r < qtRates.size(); ++r)
             worstRound = std::min(worstRound, plainRates[r] > 0 ? 100.0 * qtRates[r] / plainRates[r] : 0.0);
@@ -557,7 +485,7 @@ int main(int argc, char *argv[])
             "%.2f us (%.0f %% of the floor's rate); median (budget >= 80 %%): %s; load average %.2f\n",
             size.bytes, worstRound, qtCpuPerMsg, plainCpuPerMsg,
             qtCpuPerMsg > 0 ? 100.0 * plainCpuPerMsg / qtCpuPerMsg : 0.0,
-            plainRate > 0 && qtRate >= 0.8 * plainRate ? "MET" : "MISSED", load1());
+            plainRate > 0 && qtRate >= 0.8 * plainRate ? "MET" : "MISSED", bench::loadAverage());
     }
     return 0;
 }

@@ -8,9 +8,12 @@
 #include "Common/Config.h"
 #include "Common/TextureImageProvider.h"
 #include "Common/TintedIconProvider.h"
-#include "Defaults.h"
+#include "ControllerSetup.h"
+#include "Figures.h"
 #include "GUIManager.h"
 #include "Resources.h"
+#include "SamplePayloads.h"
+#include "ServiceClient.h"
 #include "Toolkit.h"
 
 #include <QColor>
@@ -18,8 +21,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -42,18 +43,14 @@
 
 namespace {
 
+using bench::nowNs;
+using bench::percentile;
+
 // Idle is measured after one whole round of both animations (14 steps of
 // 300 ms): the idle screen reads each frame once, in the steps before it is
 // first shown, which is the screen's start and not its idle.
 constexpr int c_idleSettleMs = 5000;
 constexpr int c_rounds = 3;
-
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // What the screens read of the controller, without the controller's services.
 class ScreenState : public QObject
@@ -168,24 +165,6 @@ int countItems(const QQuickItem *item)
     return n;
 }
 
-double load1()
-{
-    double load = -1;
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (file.open(QIODevice::ReadOnly))
-        load = file.readAll().split(' ').value(0).toDouble();
-    return load;
-}
-
-double percentile(QVector<double> v, double p)
-{
-    if (v.isEmpty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const int index = std::min<int>(v.size() - 1, static_cast<int>(p * (v.size() - 1) + 0.5));
-    return v.at(index);
-}
-
 double peakMiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -207,55 +186,10 @@ double cpuSeconds()
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// A validator service stand-in: a plain libmosquitto client on its own thread.
-class Service
-{
-public:
-    Service()
-    {
-        m_mosq = mosquitto_new("bench-screens-service", true, this);
-        mosquitto_connect_callback_set(m_mosq, [](mosquitto *, void *self, int rc) {
-            static_cast<Service *>(self)->m_connected = rc == 0;
-        });
-    }
-    ~Service()
-    {
-        mosquitto_disconnect(m_mosq);
-        mosquitto_loop_stop(m_mosq, true);
-        mosquitto_destroy(m_mosq);
-    }
-    bool connect(quint16 port)
-    {
-        if (mosquitto_connect(m_mosq, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS)
-            return false;
-        mosquitto_loop_start(m_mosq);
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_connected && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return m_connected;
-    }
-    void publish(const char *topic, const QByteArray &payload)
-    {
-        mosquitto_publish(m_mosq, nullptr, topic, payload.size(), payload.constData(), 0, false);
-    }
-
-private:
-    mosquitto *m_mosq = nullptr;
-    std::atomic<bool> m_connected {false};
-};
-
+// Every other passenger is refused.
 QByteArray validationResult(int i)
 {
-    QJsonObject transaction {
-        {QStringLiteral("result"), i % 2 == 0},
-        {QStringLiteral("type"), 2},
-        {QStringLiteral("fareProductName"), QStringLiteral("Stored value %1").arg(i)},
-        {QStringLiteral("card"),
-         QJsonObject {{QStringLiteral("balanceBefore"), 1000 + i}, {QStringLiteral("balanceAfter"), 880}}}};
-    if (i % 2 != 0)
-        transaction.insert(QStringLiteral("denyReason"), QJsonObject {{QStringLiteral("id"), 208}});
-    return QJsonDocument(QJsonObject {{QStringLiteral("transaction"), transaction}}).toJson();
+    return bench::validationResult(false, i % 2 == 0, QStringLiteral("Stored value %1").arg(i), i);
 }
 
 // The real controller behind the screens: a result published by the validator
@@ -268,24 +202,12 @@ int runController(const QString &what, int samples, int idleSeconds)
     if (!broker.start())
         return 4;
     QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    QFile id(dir.filePath(QStringLiteral("serialnumber")));
-    if (!id.open(QIODevice::WriteOnly) || id.write("K00000001") < 0)
+    const std::unique_ptr<Config> config = bench::controllerConfig(dir.path(), broker.port());
+    if (!config)
         return 4;
-    id.close();
-    Config config(QStringLiteral("gui.conf"), tallyport::defaultSettings());
-    config.set(QStringLiteral("mqtt/host"), broker.host());
-    config.set(QStringLiteral("mqtt/port"), broker.port());
-    config.set(QStringLiteral("log/syslog"), false);
-    config.set(QStringLiteral("log/stderr"), false);
-    config.set(QStringLiteral("gui/deviceId"), id.fileName());
 
-    GUIManager manager(config);
-    manager.engine().addImportPath(QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/qml"));
-    manager.load();
-    if (manager.engine().rootObjects().isEmpty())
-        return 2;
-    auto *window = qobject_cast<QQuickWindow *>(manager.engine().rootObjects().first());
+    GUIManager manager(*config);
+    QQuickWindow *window = bench::loadScreens(manager);
     if (!window)
         return 2;
     std::atomic<qint64> lastSwap {0};
@@ -296,11 +218,10 @@ int runController(const QString &what, int samples, int idleSeconds)
     QObject::connect(&manager, &GUIManager::screenChanged, &manager,
                      [&screenChangedAt] { screenChangedAt = nowNs(); });
 
-    Service service;
+    bench::ServiceClient service("bench-screens-service");
     if (!service.connect(broker.port()))
         return 4;
-    const QByteArray online = R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true,
-                                  "hasObu": true}, "device": {"rfid": {"state": 2}, "barcode": {"enabled": true}}})";
+    const QByteArray online = bench::validatorOnline();
     QElapsedTimer timer;
     timer.start();
     while (manager.screen() != QLatin1String("ScanScreens") && timer.elapsed() < 10000) {
@@ -558,7 +479,7 @@ int main(int argc, char *argv[])
         = backend.isEmpty() ? QStringLiteral("OpenGL (default)") : QString::fromLatin1(backend);
     std::printf("bench_screens: renderer %s; bare Qt Quick window against the real screens (%d starts, %d "
                 "changes, %d s idle); load average %.2f\n",
-                qPrintable(renderer), starts, samples, idleSeconds, load1());
+                qPrintable(renderer), starts, samples, idleSeconds, bench::loadAverage());
 
     struct Side
     {
@@ -594,7 +515,7 @@ int main(int argc, char *argv[])
                     percentile(firstFrame[m], 1.0), percentile(loaded[m], 0.5), sides[m].peak,
                     sides[m].itemsBuilt, sides[m].items);
     }
-    std::printf("load average %.2f\n", load1());
+    std::printf("load average %.2f\n", bench::loadAverage());
     const Side &bare = sides[0];
     const Side &screens = sides[1];
     const auto verdict = [](bool measured, bool met) {
@@ -659,7 +580,7 @@ int main(int argc, char *argv[])
         controllerPeak = std::max({controllerPeak, result.peakMiB, onScan.peakMiB, controllerIdle.peakMiB});
         controllerIdlePeak = std::max(controllerIdlePeak, controllerIdle.peakMiB);
         controllerIdleFps = controllerIdle.idleFps;
-        std::printf("round %d of %d done; load average %.2f\n", round + 1, c_rounds, load1());
+        std::printf("round %d of %d done; load average %.2f\n", round + 1, c_rounds, bench::loadAverage());
     }
     // The screens without the controller, once, to tell their share apart.
     const ChildResult screensChange = runOnce(modes[1], QStringLiteral("latency"), samples, 0);
@@ -712,7 +633,7 @@ int main(int argc, char *argv[])
         "idle CPU rounds (%d s each, taking turns): controller %s %% (median %.2f; %.1f frames/s; peak "
         "memory %.1f MiB), bare window with the same frames %s %% (median %.2f); load average %.2f\n",
         idleSeconds, qPrintable(roundsText(idleRounds[1])), controllerIdle, controllerIdleFps,
-        controllerIdlePeak, qPrintable(roundsText(idleRounds[0])), bareIdle, load1());
+        controllerIdlePeak, qPrintable(roundsText(idleRounds[0])), bareIdle, bench::loadAverage());
 
     std::printf("\nsummary (%s), each row beside its floor measured in this run:\n", qPrintable(renderer));
     if (g_failedChildren > 0)
@@ -729,11 +650,15 @@ int main(int argc, char *argv[])
         "aim +25): %s\n",
         controllerPeak, bare.peak, controllerPeak - bare.peak,
         verdict(controllerPeak > 0 && bare.peak > 0, controllerPeak - bare.peak <= 40));
+    // Drawing the card frames alone takes 1.7 to 2.7 % of a core on these
+    // machines, so a fixed figure judged the machine: the budget is what the
+    // controller adds to the bare window stepping the same frames beside it.
+    const bool idleMet = controllerIdle <= bareIdle + 0.3;
     std::printf(
-        "  idle CPU on ScanScreens     %7.2f %%   (controller, median of %d rounds; screens alone %.2f "
-        "%%, bare window showing the same frames %.2f %%)  (budget < 2 %%): %s\n",
-        controllerIdle, c_rounds, screensIdle.idleCpuPercent, bareIdle,
-        verdict(!idleRounds[0].isEmpty() && !idleRounds[1].isEmpty(), controllerIdle < 2.0));
+        "  idle CPU on ScanScreens     %7.2f %%   vs bare window showing the same frames %.2f %% = %+.2f  "
+        "(medians of %d rounds; screens alone %.2f %%)  (budget <= floor + 0.3 %% of a core): %s\n",
+        controllerIdle, bareIdle, controllerIdle - bareIdle, c_rounds, screensIdle.idleCpuPercent,
+        verdict(!idleRounds[0].isEmpty() && !idleRounds[1].isEmpty(), idleMet));
     // Each way a result arrives is held to the floor that meets the same
     // frames: a still window, or one whose frames step as the idle screen's do.
     const bool latencyMeasured = !pooled[BareChange].isEmpty() && !pooled[BareStepping].isEmpty()

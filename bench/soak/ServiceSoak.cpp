@@ -1,12 +1,15 @@
 #include "ServiceSoak.h"
 
 #include "BoardService.h"
+#include "BrokerFixture.h"
 #include "Common/Config.h"
 #include "Common/MqttClient.h"
 #include "Common/Watchdog.h"
+#include "ControllerSetup.h"
 #include "Defaults.h"
 #include "DeviceService.h"
 #include "EventManager.h"
+#include "Figures.h"
 #include "GUIManager.h"
 #include "InspectorService.h"
 #include "Model/Event.h"
@@ -15,6 +18,7 @@
 #include "Resources.h"
 #include "Toolkit.h"
 #include "ValidatorService.h"
+#include "Waiting.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -60,13 +64,6 @@ constexpr int c_eventLogBound = 1000;
 constexpr int c_reportsKept = 50;
 const QString c_pin = QStringLiteral("4826");
 
-qint64 monotonicNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // What the program holds of the allocator, in KiB: beside resident memory,
 // it tells a leak (this grows) from a heap that settles into its pages.
 qint64 heapInUseKb()
@@ -75,35 +72,12 @@ qint64 heapInUseKb()
     return qint64((info.uordblks + info.hblkhd) / 1024);
 }
 
-QRandomGenerator &rng()
-{
-    static QRandomGenerator generator(quint32(QDateTime::currentMSecsSinceEpoch()));
-    return generator;
-}
-
-void print(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-void pause(int ms)
-{
-    waitUntil([] { return false; }, ms);
-}
+using bench::nowNs;
+using bench::pause;
+using bench::percentile;
+using bench::print;
+using bench::rng;
+using bench::waitUntil;
 
 // ---------------------------------------------------------------------------
 // The child: the controller and its screens, as the program builds them, in a
@@ -323,7 +297,7 @@ int child(int argc, char *argv[])
         window, &QQuickWindow::frameSwapped, window,
         [&pending] {
             if (pending.exchange(false))
-                print(QStringLiteral("frame %1").arg(monotonicNs()));
+                print(QStringLiteral("frame %1").arg(nowNs()));
         },
         Qt::DirectConnection);
 
@@ -366,53 +340,6 @@ int child(int argc, char *argv[])
 // ---------------------------------------------------------------------------
 // The soak.
 
-class Broker
-{
-public:
-    Broker()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = probe.serverPort();
-        QFile conf(m_dir.filePath(QStringLiteral("mosquitto.conf")));
-        conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\n")
-                       .arg(m_port)
-                       .toUtf8());
-    }
-    ~Broker() { kill(); }
-
-    bool start()
-    {
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral("mosquitto"),
-                        {QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf"))});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        return waitUntil(
-            [this] {
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, m_port);
-                return socket.waitForConnected(100);
-            },
-            10000);
-    }
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    QTemporaryDir m_dir;
-    quint16 m_port = 0;
-    QProcess m_process;
-};
-
 // The controller's process and what it says on its standard output.
 class Ui
 {
@@ -421,20 +348,7 @@ public:
     {
         m_exe = QDir(dir).filePath(QStringLiteral("tallyport-soak"));
         QFile::copy(QCoreApplication::applicationFilePath(), m_exe);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        env.insert(QStringLiteral("QML2_IMPORT_PATH"),
-                   QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/qml"));
-        env.insert(QStringLiteral("PATH"),
-                   QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/bin:")
-                       + env.value(QStringLiteral("PATH")));
-        // Freed memory held back by the sanitizer would read as growth.
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':'))
-                       + QStringLiteral("quarantine_size_mb=8"));
-        m_process.setProcessEnvironment(env);
+        m_process.setProcessEnvironment(bench::childEnvironment());
         m_process.setWorkingDirectory(dir);
         // Its own warnings (and the sanitizer's report) go with the soak's.
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -525,14 +439,6 @@ struct Sample
     QVector<double> latencies;
 };
 
-double percentile(QVector<double> values, double p)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(std::min(int(values.size()) - 1, int(p * values.size())));
-}
-
 QByteArray procFile(qint64 pid, const char *name)
 {
     QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
@@ -622,7 +528,7 @@ private:
     int m_hours;
     double m_speed;
     QTemporaryDir m_state;
-    std::unique_ptr<Broker> m_broker;
+    std::unique_ptr<BrokerFixture> m_broker;
     std::unique_ptr<Ui> m_ui;
     std::unique_ptr<manager::MqttClient> m_services;
     std::unique_ptr<ValidatorService> m_validator;
@@ -668,7 +574,7 @@ bool Soak::present(const Passenger &passenger, Sample &sample)
     const QJsonObject transaction
         = PassengerFlow::transaction(passenger.product, passenger.kind == Kind::Valid, passenger.denyId);
     const int before = m_ui->frames();
-    const qint64 sent = monotonicNs();
+    const qint64 sent = nowNs();
     if (PassengerFlow::isBarcode(passenger.product))
         m_validator->barcodeValidated(transaction);
     else
@@ -730,7 +636,7 @@ bool Soak::ignitionCycle(bool runOut)
 
 bool Soak::brokerRestart()
 {
-    m_broker->kill();
+    m_broker->stop();
     pause(500);
     if (!m_broker->start()) {
         fail(QStringLiteral("mosquitto did not restart"));
@@ -1005,7 +911,7 @@ int Soak::run()
 {
     QElapsedTimer wall;
     wall.start();
-    m_broker = std::make_unique<Broker>();
+    m_broker = std::make_unique<BrokerFixture>(QStringLiteral("set_tcp_nodelay true"));
     if (!m_broker->start())
         return print(QStringLiteral("service: mosquitto did not start")), 2;
 

@@ -6,6 +6,7 @@
 #include "GUIManager.h"
 #include "Model/Event.h"
 #include "Resources.h"
+#include "Waiting.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -30,11 +31,7 @@
 namespace storage_soak {
 namespace {
 
-void print(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
+using bench::print;
 
 // The stand-in's counters, when it is preloaded.
 int shimCounter(const char *name)

@@ -27,14 +27,17 @@
 // platform, so no display is needed. The suite runs each with a few cycles and
 // wide limits, so that a regression shows without the machine's load failing it.
 
+#include "BrokerFixture.h"
 #include "Common/Config.h"
 #include "Common/IniFile.h"
 #include "Common/MqttClient.h"
+#include "ControllerSetup.h"
 #include "Defaults.h"
 #include "GUIManager.h"
 #include "Resources.h"
 #include "ServiceSoak.h"
 #include "StorageSoak.h"
+#include "Waiting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,82 +65,14 @@
 
 namespace {
 
-QRandomGenerator &rng()
-{
-    static QRandomGenerator generator(quint32(QDateTime::currentMSecsSinceEpoch()));
-    return generator;
-}
+using bench::pause;
+using bench::print;
+using bench::rng;
+using bench::waitUntil;
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-void pause(int ms)
-{
-    waitUntil([] { return false; }, ms);
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool acceptsTcp(quint16 port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(100);
-}
-
-class Broker
-{
-public:
-    Broker() : m_port(freePort())
-    {
-        QFile conf(m_dir.filePath(QStringLiteral("mosquitto.conf")));
-        conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\n"
-                                  "max_queued_messages 100000\n")
-                       .arg(m_port)
-                       .toUtf8());
-    }
-    ~Broker() { kill(); }
-
-    bool start()
-    {
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral("mosquitto"),
-                        {QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf"))});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        return waitUntil([this] { return acceptsTcp(m_port); }, 10000);
-    }
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    QTemporaryDir m_dir;
-    quint16 m_port;
-    QProcess m_process;
-};
+// The broker answers each small message at once (no waiting for the
+// client's previous ACK) and queues the floods for a slow client.
+const QString c_brokerConfig = QStringLiteral("set_tcp_nodelay true\nmax_queued_messages 100000");
 
 // An MQTT client of the soak itself, counting what it receives per topic.
 class Peer : public QObject
@@ -216,21 +151,7 @@ public:
 
     bool start()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        env.insert(QStringLiteral("QML2_IMPORT_PATH"),
-                   QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/qml"));
-        env.insert(QStringLiteral("PATH"),
-                   QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/bin:")
-                       + env.value(QStringLiteral("PATH")));
-        // Under AddressSanitizer freed memory is held back (256 MiB by default)
-        // and would read as growth: keep that small so RSS tells about the process.
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':'))
-                       + QStringLiteral("quarantine_size_mb=8"));
-        m_process.setProcessEnvironment(env);
+        m_process.setProcessEnvironment(bench::childEnvironment());
         m_process.setWorkingDirectory(m_dir.path());
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.setStandardErrorFile(path(QStringLiteral("ui.log")), QIODevice::Append);
@@ -302,17 +223,11 @@ struct Figures
     }
 };
 
-void print(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
 // ---------------------------------------------------------------------------
 
 int soakBroker(int cycles, int limitMs)
 {
-    Broker broker;
+    BrokerFixture broker(c_brokerConfig);
     if (!broker.start())
         return print(QStringLiteral("broker: mosquitto did not start")), 2;
     Peer peer(broker.port(), QStringLiteral("vorn/ui/#"));
@@ -323,7 +238,7 @@ int soakBroker(int cycles, int limitMs)
     Figures recovery;
     int unrecovered = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
-        broker.kill();
+        broker.stop();
         pause(500 + int(rng().bounded(4500)));
         if (!broker.start())
             return print(QStringLiteral("broker: mosquitto did not restart")), 2;
@@ -467,7 +382,7 @@ QByteArray hostilePayload(const QString &topic)
 
 int soakFlood(int messages, int mixedSeconds, int growthKb)
 {
-    Broker broker;
+    BrokerFixture broker(c_brokerConfig);
     if (!broker.start())
         return print(QStringLiteral("flood: mosquitto did not start")), 2;
     Peer prober(broker.port(), QStringLiteral("vorn/ui/#"));
@@ -712,7 +627,7 @@ void restart(Ui &ui, Peer &peer, KillCounts &counts)
         ++counts.slowStarts;
 }
 
-KillCounts powercutConfig(Broker &broker, int kills)
+KillCounts powercutConfig(BrokerFixture &broker, int kills)
 {
     KillCounts counts;
     Peer peer(broker.port(), QStringLiteral("vorn/ui/#"));
@@ -752,7 +667,7 @@ KillCounts powercutConfig(Broker &broker, int kills)
     return counts;
 }
 
-KillCounts powercutEvents(Broker &broker, int kills)
+KillCounts powercutEvents(BrokerFixture &broker, int kills)
 {
     KillCounts counts;
     Peer peer(broker.port(), QStringLiteral("vorn/ui/#"));
@@ -888,7 +803,7 @@ KillCounts powercutDeviceId(int kills)
 int soakPowercut(int kills, int startLimitMs)
 {
     s_startLimitMs = startLimitMs;
-    Broker broker;
+    BrokerFixture broker(c_brokerConfig);
     if (!broker.start())
         return print(QStringLiteral("powercut: mosquitto did not start")), 2;
     const KillCounts config = powercutConfig(broker, kills);

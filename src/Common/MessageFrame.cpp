@@ -1,6 +1,7 @@
 #include "MessageFrame.h"
 
 #include "Logger.h"
+#include "MqttClient.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -41,6 +42,17 @@ void MessageFrame::route(const QString &topic, Handler handler, Match match)
 void MessageFrame::routeRaw(const QString &topic, RawHandler handler)
 {
     m_rawRoutes.append({topic, std::move(handler)});
+}
+
+void MessageFrame::listen(MqttClient &mqtt, QObject *owner, std::initializer_list<const char *> suffixes)
+{
+    QObject::connect(&mqtt, &MqttClient::received, owner,
+                     [this](const QByteArray &data, const QByteArray &topic) {
+                         dispatch(data, QString::fromUtf8(topic));
+                     });
+    qInfo().noquote().nospace() << m_options.prefix << "Subscribing to topics";
+    for (const char *suffix : suffixes)
+        mqtt.subscribe(m_base + QLatin1String(suffix), 0);
 }
 
 bool MessageFrame::dispatch(const QByteArray &data, const QString &topic) const

@@ -7,13 +7,18 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
+
+class QObject;
 
 namespace manager {
 
+class MqttClient;
+
 // The reception steps every service proxy shares: base filter, empty payload,
 // JSON parsing with its error line, dispatch by topic. Each proxy owns one
-// frame, describes its variations in Options and registers its routes; its
-// onMqttReceived slot then only calls dispatch().
+// frame, describes its variations in Options, registers its routes and lets
+// listen() hand it the client's messages.
 class MessageFrame
 {
 public:
@@ -58,6 +63,12 @@ public:
     void route(const QString &topic, Handler handler, Match match = Match::Exact);
     // Matched by equality before any parsing: the payload is not read at all.
     void routeRaw(const QString &topic, RawHandler handler);
+
+    // Every message the client receives goes through dispatch() for as long
+    // as owner (the proxy holding this frame) lives. Then logs "Subscribing
+    // to topics" and subscribes base plus each suffix at QoS 0, once: the
+    // client renews them on every connection.
+    void listen(MqttClient &mqtt, QObject *owner, std::initializer_list<const char *> suffixes);
 
     // Runs the reception steps; returns true if a handler was called.
     bool dispatch(const QByteArray &data, const QString &topic) const;

@@ -32,14 +32,6 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-MessageFrame::Options frameOptions()
-{
-    MessageFrame::Options options;
-    options.prefix = QString::fromLatin1(c_prefix);
-    options.emptyPayload = MessageFrame::EmptyPayload::Braces;
-    return options;
-}
-
 } // namespace
 
 Board::Board(MqttClient &mqtt, const QString &base, QObject *parent)
@@ -47,7 +39,7 @@ Board::Board(MqttClient &mqtt, const QString &base, QObject *parent)
     , m_mqtt(mqtt)
     , m_base(base)
     , m_monitor(c_prefix, [this] { refresh(); })
-    , m_frame(base, frameOptions())
+    , m_frame(base, {QString::fromLatin1(c_prefix)})
 {
     using namespace std::placeholders;
     m_frame.route(m_base + QStringLiteral("/info"), std::bind(&Board::onInfoReceived, this, _1, _2));
@@ -58,19 +50,9 @@ Board::Board(MqttClient &mqtt, const QString &base, QObject *parent)
     m_frame.route(m_base + QStringLiteral("/event"), std::bind(&Board::onEventReceived, this, _1, _2));
     m_frame.route(m_base + QStringLiteral("/audio"), std::bind(&Board::onAudioReceived, this, _1, _2));
 
-    connect(&m_mqtt, &MqttClient::received, this, [this](const QByteArray &data, const QByteArray &topic) {
-        onMqttReceived(data, QString::fromUtf8(topic));
-    });
     connect(&m_mqtt, &MqttClient::connected, this, &Board::refresh);
 
-    subscribe();
-}
-
-void Board::subscribe()
-{
-    qInfo().noquote().nospace() << c_prefix << "Subscribing to topics";
-    for (const char *suffix : {"/info", "/status", "/config", "/display", "/power", "/audio", "/event"})
-        m_mqtt.subscribe(m_base + QLatin1String(suffix), 0);
+    m_frame.listen(m_mqtt, this, {"/info", "/status", "/config", "/display", "/power", "/audio", "/event"});
 }
 
 QString Board::poleId() const
@@ -239,11 +221,6 @@ void Board::playBuzzer(int onMsec, int offMsec, int repeat)
                              {QStringLiteral("offMsec"), offMsec},
                              {QStringLiteral("repeat"), repeat}},
                 QStringLiteral("/buzzer/play/request/1"));
-}
-
-void Board::onMqttReceived(const QByteArray &data, const QString &topic)
-{
-    m_frame.dispatch(data, topic);
 }
 
 void Board::publish(const QByteArray &data, const QString &suffix)

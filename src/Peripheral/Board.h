@@ -89,11 +89,7 @@ public Q_SLOTS:
     bool peripheralPower(const QString &peripheral) const;
     void playBuzzer(int onMsec, int offMsec, int repeat = 0);
 
-private Q_SLOTS:
-    void onMqttReceived(const QByteArray &data, const QString &topic);
-
 private:
-    void subscribe();
     void publish(const QByteArray &data, const QString &suffix);
     void publishJson(const QJsonObject &object, const QString &suffix);
     void setStatus(const QString &status);

@@ -14,39 +14,21 @@ const char *const c_prefix = "[Network][Ethernet] ";
 // interface the screens configure.
 const QString c_ignoredInterface = QStringLiteral("usb0");
 
-MessageFrame::Options frameOptions()
-{
-    MessageFrame::Options options;
-    options.prefix = QString::fromLatin1(c_prefix);
-    options.emptyPayload = MessageFrame::EmptyPayload::Braces;
-    return options;
-}
-
 } // namespace
 
 Ethernet::Ethernet(MqttClient &mqtt, const QString &base, QObject *parent)
     : QObject(parent)
     , m_mqtt(mqtt)
     , m_base(base + QStringLiteral("/ethernet"))
-    , m_frame(m_base, frameOptions())
+    , m_frame(m_base, {QString::fromLatin1(c_prefix)})
 {
     using namespace std::placeholders;
     m_frame.route(m_base + QStringLiteral("/state"), std::bind(&Ethernet::onStateReceived, this, _1, _2));
     m_frame.route(m_base + QStringLiteral("/config"), std::bind(&Ethernet::onConfigReceived, this, _1, _2));
 
-    connect(&m_mqtt, &MqttClient::received, this, [this](const QByteArray &data, const QByteArray &topic) {
-        onMqttReceived(data, QString::fromUtf8(topic));
-    });
     connect(&m_mqtt, &MqttClient::connected, this, &Ethernet::reset);
 
-    subscribe();
-}
-
-void Ethernet::subscribe()
-{
-    qInfo().noquote().nospace() << c_prefix << "Subscribing to topics";
-    m_mqtt.subscribe(m_base + QStringLiteral("/state"), 0);
-    m_mqtt.subscribe(m_base + QStringLiteral("/config"), 0);
+    m_frame.listen(m_mqtt, this, {"/state", "/config"});
 }
 
 void Ethernet::setMethod(const QString &method)
@@ -90,11 +72,6 @@ void Ethernet::reset()
     qInfo().noquote().nospace() << c_prefix << "Refreshing data";
     m_mqtt.publish(QByteArrayLiteral("{}"), m_base + QStringLiteral("/state/get"), 0, false);
     m_mqtt.publish(QByteArrayLiteral("{}"), m_base + QStringLiteral("/config/get"), 0, false);
-}
-
-void Ethernet::onMqttReceived(const QByteArray &data, const QString &topic)
-{
-    m_frame.dispatch(data, topic);
 }
 
 void Ethernet::onStateReceived(const QJsonObject &object, const QString &topic)

@@ -66,11 +66,7 @@ public Q_SLOTS:
     void save();
     void reset();
 
-private Q_SLOTS:
-    void onMqttReceived(const QByteArray &data, const QString &topic);
-
 private:
-    void subscribe();
     void onStateReceived(const QJsonObject &object, const QString &topic);
     void onConfigReceived(const QJsonObject &object, const QString &topic);
 

@@ -12,14 +12,6 @@ namespace {
 const char *const c_prefix = "[Inspector] ";
 const QString c_card = QStringLiteral("internal");
 
-MessageFrame::Options frameOptions()
-{
-    MessageFrame::Options options;
-    options.prefix = QString::fromLatin1(c_prefix);
-    options.emptyPayload = MessageFrame::EmptyPayload::Braces;
-    return options;
-}
-
 } // namespace
 
 Inspector::Inspector(MqttClient &mqtt, const QString &base, QObject *parent)
@@ -27,7 +19,7 @@ Inspector::Inspector(MqttClient &mqtt, const QString &base, QObject *parent)
     , m_mqtt(mqtt)
     , m_base(base)
     , m_monitor(c_prefix, [this] { refresh(); })
-    , m_frame(base, frameOptions())
+    , m_frame(base, {QString::fromLatin1(c_prefix)})
 {
     using namespace std::placeholders;
     m_frame.route(m_base + QStringLiteral("/info"), std::bind(&Inspector::onInfoReceived, this, _1, _2));
@@ -36,20 +28,11 @@ Inspector::Inspector(MqttClient &mqtt, const QString &base, QObject *parent)
     m_frame.route(m_base + QStringLiteral("/stats"), std::bind(&Inspector::onStatsReceived, this, _1, _2),
                   MessageFrame::Match::Substring);
 
-    connect(&m_mqtt, &MqttClient::received, this, [this](const QByteArray &data, const QByteArray &topic) {
-        onMqttReceived(data, QString::fromUtf8(topic));
-    });
     connect(&m_mqtt, &MqttClient::connected, this, &Inspector::refresh);
     connect(&m_shutdownTimer, &QTimer::timeout, this, &Inspector::systemShutdown);
 
-    subscribe();
-}
-
-void Inspector::subscribe()
-{
-    qInfo().noquote().nospace() << c_prefix << "Subscribing to topics";
-    for (const char *suffix : {"/info", "/status", "/audio", "/stats/cpu", "/stats/memory", "/stats/disk"})
-        m_mqtt.subscribe(m_base + QLatin1String(suffix), 0);
+    m_frame.listen(m_mqtt, this,
+                   {"/info", "/status", "/audio", "/stats/cpu", "/stats/memory", "/stats/disk"});
 }
 
 int Inspector::audioVolume() const
@@ -121,11 +104,6 @@ void Inspector::abortShutdown()
 {
     qInfo().noquote().nospace() << c_prefix << "Aborting System shutdown";
     m_shutdownTimer.stop();
-}
-
-void Inspector::onMqttReceived(const QByteArray &data, const QString &topic)
-{
-    m_frame.dispatch(data, topic);
 }
 
 void Inspector::publish(const QByteArray &data, const QString &suffix)

@@ -63,11 +63,7 @@ public Q_SLOTS:
     void scheduleShutdown(int sec);
     void abortShutdown();
 
-private Q_SLOTS:
-    void onMqttReceived(const QByteArray &data, const QString &topic);
-
 private:
-    void subscribe();
     void publish(const QByteArray &data, const QString &suffix);
     void setStatus(const QString &status);
 

@@ -11,14 +11,6 @@ namespace {
 
 const char *const c_prefix = "[Network] ";
 
-MessageFrame::Options frameOptions()
-{
-    MessageFrame::Options options;
-    options.prefix = QString::fromLatin1(c_prefix);
-    options.emptyPayload = MessageFrame::EmptyPayload::Braces;
-    return options;
-}
-
 } // namespace
 
 Network::Network(MqttClient &mqtt, const QString &base, QObject *parent)
@@ -26,7 +18,7 @@ Network::Network(MqttClient &mqtt, const QString &base, QObject *parent)
     , m_mqtt(mqtt)
     , m_base(base)
     , m_monitor(c_prefix, [this] { refresh(); })
-    , m_frame(base, frameOptions())
+    , m_frame(base, {QString::fromLatin1(c_prefix)})
 {
     // Created first, so that on every connection its reset() runs before our refresh().
     m_ethernet = new Ethernet(m_mqtt, m_base, this);
@@ -35,19 +27,9 @@ Network::Network(MqttClient &mqtt, const QString &base, QObject *parent)
     m_frame.route(m_base + QStringLiteral("/info"), std::bind(&Network::onInfoReceived, this, _1, _2));
     m_frame.route(m_base + QStringLiteral("/status"), std::bind(&Network::onStatusReceived, this, _1, _2));
 
-    connect(&m_mqtt, &MqttClient::received, this, [this](const QByteArray &data, const QByteArray &topic) {
-        onMqttReceived(data, QString::fromUtf8(topic));
-    });
     connect(&m_mqtt, &MqttClient::connected, this, &Network::refresh);
 
-    subscribe();
-}
-
-void Network::subscribe()
-{
-    qInfo().noquote().nospace() << c_prefix << "Subscribing to topics";
-    m_mqtt.subscribe(m_base + QStringLiteral("/info"), 0);
-    m_mqtt.subscribe(m_base + QStringLiteral("/status"), 0);
+    m_frame.listen(m_mqtt, this, {"/info", "/status"});
 }
 
 void Network::refresh()
@@ -59,11 +41,6 @@ void Network::refresh()
 void Network::monitor(int msec)
 {
     m_monitor.monitor(msec);
-}
-
-void Network::onMqttReceived(const QByteArray &data, const QString &topic)
-{
-    m_frame.dispatch(data, topic);
 }
 
 void Network::onInfoReceived(const QJsonObject &, const QString &topic)

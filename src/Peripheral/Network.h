@@ -45,11 +45,7 @@ public Q_SLOTS:
     void refresh();
     void monitor(int msec);
 
-private Q_SLOTS:
-    void onMqttReceived(const QByteArray &data, const QString &topic);
-
 private:
-    void subscribe();
     void onInfoReceived(const QJsonObject &object, const QString &topic);
     void onStatusReceived(const QJsonObject &object, const QString &topic);
 

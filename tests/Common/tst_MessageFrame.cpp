@@ -1,4 +1,5 @@
 #include "Common/MessageFrame.h"
+#include "Common/MqttClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,6 +70,7 @@ private slots:
     void topicFilterAndRoutes_data();
     void topicFilterAndRoutes();
     void rawRoutesTakeBytesUnparsed();
+    void listensWhileItsOwnerLives();
     void numbersAreRounded_data();
     void numbersAreRounded();
 
@@ -223,6 +225,27 @@ void tst_MessageFrame::rawRoutesTakeBytesUnparsed()
     QVERIFY(frame.dispatch("{}", QStringLiteral("vorn/svc/blob/more")));
     QCOMPARE(parsed, 1);
     QCOMPARE(raw.size(), 3);
+}
+
+// The frame lives inside its proxy and hands messages to the proxy's
+// handlers: once the proxy is gone, what the client still receives must not
+// reach them.
+void tst_MessageFrame::listensWhileItsOwnerLives()
+{
+    manager::MqttClient client;
+    MessageFrame frame(QStringLiteral("vorn/svc"), options(QStringLiteral("board")));
+    int calls = 0;
+    frame.route(QStringLiteral("vorn/svc/status"), [&](const QJsonObject &, const QString &) { ++calls; });
+    auto owner = std::make_unique<QObject>();
+    frame.listen(client, owner.get(), {"/status"});
+
+    emit client.received("{}", "vorn/svc/status");
+    emit client.received("{}", "vorn/other/status");
+    QCOMPARE(calls, 1);
+
+    owner.reset();
+    emit client.received("{}", "vorn/svc/status");
+    QCOMPARE(calls, 1);
 }
 
 void tst_MessageFrame::numbersAreRounded_data()

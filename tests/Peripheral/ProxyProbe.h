@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Common/MqttClient.h"
+
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QObject>
@@ -65,4 +67,24 @@ inline QVariantMap snapshot(const QObject *object)
         }
     }
     return values;
+}
+
+// What a proxy must show after a payload that reads as an empty object (an
+// empty one, an array) on suffix: a twin of it, on a client of its own, primed
+// as the test primes its proxy and then given "{}" there. state reads it
+// (snapshot() where the properties say it all).
+template<typename Proxy, typename Prime, typename State>
+QVariantMap afterEmptyObject(const QString &base, const QString &suffix, Prime prime, State state)
+{
+    manager::MqttClient client;
+    Proxy twin(client, base);
+    prime(client);
+    emit client.received("{}", (base + suffix).toUtf8());
+    return state(twin);
+}
+
+template<typename Proxy, typename Prime>
+QVariantMap afterEmptyObject(const QString &base, const QString &suffix, Prime prime)
+{
+    return afterEmptyObject<Proxy>(base, suffix, prime, [](const Proxy &twin) { return snapshot(&twin); });
 }

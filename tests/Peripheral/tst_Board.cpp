@@ -1,5 +1,5 @@
-#include "BrokerFixture.h"
 #include "ProxyProbe.h"
+#include "ServiceSide.h"
 #include "TestPeer.h"
 
 #include "Common/MqttClient.h"
@@ -336,11 +336,7 @@ void tst_Board::badPayloads()
 
     QVariantMap expected = state(board);
     if (parses) {
-        MqttClient twinClient;
-        Board twin(twinClient, c_base);
-        prime(twinClient);
-        deliver(twinClient, suffix, "{}");
-        expected = state(twin);
+        expected = afterEmptyObject<Board>(c_base, suffix, prime, state);
     } else {
         QTest::ignoreMessage(
             QtCriticalMsg,
@@ -372,29 +368,17 @@ void tst_Board::ignoresOtherTopics()
 
 void tst_Board::requestsThroughBroker()
 {
-    BrokerFixture broker;
-    QVERIFY(broker.start());
-    TestPeer peer;
-    QVERIFY(peer.connectTo(broker.port()));
-    QVERIFY(peer.subscribe(c_base + QStringLiteral("/#")));
-
-    MqttClient client;
-    client.setHostname(broker.host());
-    client.setPort(broker.port());
+    ServiceSide side;
+    QVERIFY(side.start(c_base));
+    auto &[broker, peer, client] = side;
     Board board(client, c_base);
     client.connect();
 
     // On connection: the four state requests, in order, each the two bytes "{}".
     QVERIFY(peer.waitFor(c_base + QStringLiteral("/audio/get")));
-    QStringList topics;
-    for (const TestPeer::Message &m : peer.messages()) {
-        topics.append(m.topic);
-        QCOMPARE(m.payload, QByteArray("{}"));
-        QCOMPARE(m.retain, false);
-    }
-    QCOMPARE(topics,
-             (QStringList {c_base + "/status/get", c_base + "/display/get", c_base + "/power/get",
-                           c_base + "/audio/get"}));
+    QCOMPARE(side.heard(),
+             (QStringList {c_base + "/status/get [{}]", c_base + "/display/get [{}]",
+                           c_base + "/power/get [{}]", c_base + "/audio/get [{}]"}));
 
     // The service's state reaches the proxy through the broker.
     QSignalSpy status(&board, &Board::statusChanged);
@@ -446,6 +430,9 @@ void tst_Board::requestsThroughBroker()
     board.setLedOff(); // marker: once it arrives, anything sent before it has arrived too
     QVERIFY(peer.waitFor(c_base + QStringLiteral("/led/off/request/1")));
     QCOMPARE(peer.count(c_base + QStringLiteral("/config/set")), 0);
+
+    // Nothing it sent is kept by the broker for later subscribers.
+    QCOMPARE(side.retained(c_base), QStringList());
 
     // After a broker restart the state is asked for again, with nobody acting.
     QVERIFY(broker.restart());

@@ -1,6 +1,5 @@
-#include "BrokerFixture.h"
 #include "ProxyProbe.h"
-#include "TestPeer.h"
+#include "ServiceSide.h"
 
 #include "Common/MqttClient.h"
 #include "Peripheral/Clock.h"
@@ -354,25 +353,14 @@ void tst_Clock::badPayloads()
 
 void tst_Clock::requestsThroughBroker()
 {
-    BrokerFixture broker;
-    QVERIFY(broker.start());
-    TestPeer peer;
-    QVERIFY(peer.connectTo(broker.port()));
-    QVERIFY(peer.subscribe(c_base + QStringLiteral("/#")));
-
-    MqttClient client;
-    client.setHostname(broker.host());
-    client.setPort(broker.port());
+    ServiceSide side;
+    QVERIFY(side.start(c_base));
+    auto &[broker, peer, client] = side;
     Clock clock(client, c_device);
     client.connect();
 
     QVERIFY(peer.waitFor(c_base + QStringLiteral("/config/get")));
-    QStringList topics;
-    for (const TestPeer::Message &m : peer.messages()) {
-        topics.append(m.topic);
-        QCOMPARE(m.payload, QByteArray());
-    }
-    QCOMPARE(topics, (QStringList {c_base + "/status/get", c_base + "/config/get"}));
+    QCOMPARE(side.heard(), (QStringList {c_base + "/status/get []", c_base + "/config/get []"}));
 
     QSignalSpy server(&clock, &Clock::ntpServerChanged);
     QVERIFY(

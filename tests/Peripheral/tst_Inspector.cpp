@@ -1,6 +1,5 @@
-#include "BrokerFixture.h"
 #include "ProxyProbe.h"
-#include "TestPeer.h"
+#include "ServiceSide.h"
 
 #include "Common/MqttClient.h"
 #include "Peripheral/Inspector.h"
@@ -141,11 +140,7 @@ void tst_Inspector::badPayloads()
 
     QVariantMap expected = snapshot(&inspector);
     if (parses) {
-        MqttClient twinClient;
-        Inspector twin(twinClient, c_base);
-        prime(twinClient);
-        deliver(twinClient, suffix, "{}");
-        expected = snapshot(&twin);
+        expected = afterEmptyObject<Inspector>(c_base, suffix, prime);
     } else {
         QTest::ignoreMessage(
             QtCriticalMsg,
@@ -247,28 +242,16 @@ void tst_Inspector::abortStopsScheduledShutdown()
 
 void tst_Inspector::requestsThroughBroker()
 {
-    BrokerFixture broker;
-    QVERIFY(broker.start());
-    TestPeer peer;
-    QVERIFY(peer.connectTo(broker.port()));
-    QVERIFY(peer.subscribe(c_base + QStringLiteral("/#")));
-
-    MqttClient client;
-    client.setHostname(broker.host());
-    client.setPort(broker.port());
+    ServiceSide side;
+    QVERIFY(side.start(c_base));
+    auto &[broker, peer, client] = side;
     Inspector inspector(client, c_base);
     client.connect();
 
     QVERIFY(peer.waitFor(c_base + QStringLiteral("/stats/cpu/get")));
-    QStringList topics;
-    for (const TestPeer::Message &m : peer.messages()) {
-        topics.append(m.topic);
-        QCOMPARE(m.payload, QByteArray("{}"));
-        QCOMPARE(m.retain, false);
-    }
-    QCOMPARE(topics,
-             (QStringList {c_base + "/audio/get", c_base + "/stats/memory/get", c_base + "/stats/disk/get",
-                           c_base + "/stats/cpu/get"}));
+    QCOMPARE(side.heard(),
+             (QStringList {c_base + "/audio/get [{}]", c_base + "/stats/memory/get [{}]",
+                           c_base + "/stats/disk/get [{}]", c_base + "/stats/cpu/get [{}]"}));
 
     QSignalSpy volume(&inspector, &Inspector::audioVolumeChanged);
     QVERIFY(peer.publish(c_base + QStringLiteral("/audio"), R"({"internal": {"volume": 40}})"));
@@ -304,6 +287,9 @@ void tst_Inspector::requestsThroughBroker()
     QCOMPARE(shutdownStarted.count(), 1);
     QVERIFY(peer.waitFor(c_base + QStringLiteral("/power/shutdown/request/1"), 6000));
     QCOMPARE(peer.payloads(c_base + "/power/shutdown/request/1"), QList<QByteArray> {QByteArray()});
+
+    // Nothing it sent is kept by the broker for later subscribers.
+    QCOMPARE(side.retained(c_base), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_Inspector)

@@ -1,6 +1,5 @@
-#include "BrokerFixture.h"
 #include "ProxyProbe.h"
-#include "TestPeer.h"
+#include "ServiceSide.h"
 
 #include "Common/MqttClient.h"
 #include "Model/IPv4.h"
@@ -278,11 +277,7 @@ void tst_Network::badPayloads()
 
     QVariantMap expected = snapshot(&network);
     if (parses) {
-        MqttClient twinClient;
-        Network twin(twinClient, c_base);
-        prime(twinClient);
-        deliver(twinClient, suffix, "{}");
-        expected = snapshot(&twin);
+        expected = afterEmptyObject<Network>(c_base, suffix, prime);
     } else {
         // Ethernet topics lie under the network base, so both objects parse them.
         if (suffix.startsWith(QLatin1String("/ethernet")))
@@ -299,27 +294,17 @@ void tst_Network::badPayloads()
 
 void tst_Network::requestsThroughBroker()
 {
-    BrokerFixture broker;
-    QVERIFY(broker.start());
-    TestPeer peer;
-    QVERIFY(peer.connectTo(broker.port()));
-    QVERIFY(peer.subscribe(c_base + QStringLiteral("/#")));
-
-    MqttClient client;
-    client.setHostname(broker.host());
-    client.setPort(broker.port());
+    ServiceSide side;
+    QVERIFY(side.start(c_base));
+    auto &[broker, peer, client] = side;
     Network network(client, c_base);
     Ethernet *ethernet = network.ethernet();
     client.connect();
 
     // On connection only the Ethernet side asks; the network side only logs.
     QVERIFY(peer.waitFor(c_base + QStringLiteral("/ethernet/config/get")));
-    QStringList topics;
-    for (const TestPeer::Message &m : peer.messages()) {
-        topics.append(m.topic);
-        QCOMPARE(m.payload, QByteArray("{}"));
-    }
-    QCOMPARE(topics, (QStringList {c_base + "/ethernet/state/get", c_base + "/ethernet/config/get"}));
+    QCOMPARE(side.heard(),
+             (QStringList {c_base + "/ethernet/state/get [{}]", c_base + "/ethernet/config/get [{}]"}));
 
     // Before any state message the interface name is empty.
     peer.clear();

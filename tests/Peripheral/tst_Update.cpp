@@ -1,6 +1,5 @@
-#include "BrokerFixture.h"
 #include "ProxyProbe.h"
-#include "TestPeer.h"
+#include "ServiceSide.h"
 
 #include "Common/MqttClient.h"
 #include "Peripheral/Update.h"
@@ -233,21 +232,19 @@ void tst_Update::badPayloads()
     QFETCH(QByteArray, payload);
     QFETCH(bool, parses);
 
+    // A pending version and an update under way, so that a clearing shows.
+    const auto prime = [](MqttClient &client) {
+        deliver(client, QStringLiteral("/status"), c_withPending);
+        deliver(client, QStringLiteral("/update/software/progress"),
+                R"({"message": "1/9 MB", "progress": 11, "version": "1.1"})");
+    };
     MqttClient client;
     Update update(client, c_base);
-    deliver(client, QStringLiteral("/status"), c_withPending);
-    deliver(client, QStringLiteral("/update/software/progress"),
-            R"({"message": "1/9 MB", "progress": 11, "version": "1.1"})");
+    prime(client);
 
     QVariantMap expected = snapshot(&update);
     if (parses) {
-        MqttClient twinClient;
-        Update twin(twinClient, c_base);
-        deliver(twinClient, QStringLiteral("/status"), c_withPending);
-        deliver(twinClient, QStringLiteral("/update/software/progress"),
-                R"({"message": "1/9 MB", "progress": 11, "version": "1.1"})");
-        deliver(twinClient, suffix, "{}");
-        expected = snapshot(&twin);
+        expected = afterEmptyObject<Update>(c_base, suffix, prime);
     } else {
         QTest::ignoreMessage(
             QtCriticalMsg,
@@ -259,21 +256,14 @@ void tst_Update::badPayloads()
 
 void tst_Update::requestsThroughBroker()
 {
-    BrokerFixture broker;
-    QVERIFY(broker.start());
-    TestPeer peer;
-    QVERIFY(peer.connectTo(broker.port()));
-    QVERIFY(peer.subscribe(c_base + QStringLiteral("/#")));
-
-    MqttClient client;
-    client.setHostname(broker.host());
-    client.setPort(broker.port());
+    ServiceSide side;
+    QVERIFY(side.start(c_base));
+    auto &[broker, peer, client] = side;
     Update update(client, c_base);
     client.connect();
 
     QVERIFY(peer.waitFor(c_base + QStringLiteral("/status/get")));
-    QCOMPARE(peer.messages().size(), 1);
-    QCOMPARE(peer.payloads(c_base + "/status/get"), QList<QByteArray> {QByteArray()});
+    QCOMPARE(side.heard(), QStringList {c_base + "/status/get []"});
 
     // Nothing pending yet: install refuses and sends nothing.
     peer.clear();
