@@ -364,20 +364,18 @@ class Central:
         log.close()
         self.record.add(node["proc"].pid)
 
-    def await_up(self, node, timeout=240):
-        rc, out = self.ctl(node, "await_startup", "--timeout", str(timeout), timeout=timeout + 30)
-        if rc != 0:
-            raise RuntimeError("node %s did not start: %s" % (node["name"], out.strip()[-400:]))
-
-    def mqtt_up(self, node, timeout=60):
+    def await_up(self, node, timeout=300):
+        """Until the node has booted with its plugins: the MQTT listener opens last."""
         end = now() + timeout
         while now() < end:
+            if node["proc"] is None or node["proc"].poll() is not None:
+                raise RuntimeError("node %s exited; see %s" % (node["name"], node["dir"]))
             try:
                 socket.create_connection(("127.0.0.1", node["mqtt"]), timeout=1).close()
                 return
             except OSError:
-                time.sleep(0.2)
-        raise RuntimeError("no MQTT listener on %s" % node["name"])
+                time.sleep(0.3)
+        raise RuntimeError("node %s did not start within %d s" % (node["name"], timeout))
 
     def form(self):
         self.start_epmd()
@@ -392,8 +390,8 @@ class Central:
                 rc, out = self.ctl(node, *args)
                 if rc != 0:
                     raise RuntimeError("%s %s: %s" % (node["name"], args[0], out.strip()[-400:]))
-        for node in self.nodes:
-            self.mqtt_up(node)
+        for node in self.nodes[1:]:
+            self.await_up(node)
         rc, out = self.ctl(first, "cluster_status", "--formatter", "json")
         running = json.loads(out[out.index("{"):]).get("running_nodes", []) if "{" in out else []
         return running
@@ -597,8 +595,8 @@ class Operator:
             kind = None
             if parts[2:] == ["bridge"]:
                 kind = "bridge"
-            elif parts[2:5] == ["vorn", "ui"] and len(parts) == 6 and parts[5] in self.KINDS:
-                kind = parts[5]
+            elif parts[2:4] == ["vorn", "ui"] and len(parts) == 5 and parts[4] in self.KINDS:
+                kind = parts[4]
             if kind is None:
                 return
             try:
@@ -759,11 +757,13 @@ class Fleet:
         if missing:
             say("  not seen: " + " ".join(missing[:20]))
 
-        # Retained messages on a cluster of this broker stay on the node they were
-        # published to: a fresh subscriber on each node counts the bridge states it gets.
+        # Where retained messages live in the cluster: a fresh subscriber on each
+        # node counts the bridge states it is given (exact topics: this broker
+        # gives retained messages to no wildcard subscription).
         for node in self.central.nodes:
             seen = set()
-            probe = Client("probe%d" % node["index"], [("127.0.0.1", node["mqtt"])], ["%s/+/bridge" % PREFIX],
+            probe = Client("probe%d" % node["index"], [("127.0.0.1", node["mqtt"])],
+                           ["%s/%s/bridge" % (PREFIX, i) for i in ids],
                            lambda topic, payload, retained, s=seen: retained and s.add(topic))
             probe.connected.wait(10)
             time.sleep(1.5)
@@ -904,7 +904,6 @@ class Fleet:
         t = now()
         self.central.start(victim)
         self.central.await_up(victim)
-        self.central.mqtt_up(victim)
         self.figure("killed node back in the cluster after", "%.1f s" % (now() - t))
         lat = self.latencies(t_kill, now())
         self.figure("feedback latency during the failover", spread(lat))
@@ -933,7 +932,6 @@ class Fleet:
             self.central.start(node)
         for node in self.central.nodes:
             self.central.await_up(node)
-            self.central.mqtt_up(node)
         self.figure("cluster back after", "%.1f s" % (now() - t_up))
         done = self.wait_complete(t_up, a.timeout, check_local)
         self.figure("central view complete again", "%d of %d devices, %s after the restart" % (
@@ -997,9 +995,12 @@ def main():
     parser.add_argument("--sweep", metavar="FOLDER", help="stop what a killed run left and remove its folder")
     args = parser.parse_args()
     if args.sweep:
-        sweep(args.sweep)
+        sweep(args.sweep, args.keep)
         return 0
 
+    def thread_failed(hook):
+        say("fleet: thread %s failed: %r" % (hook.thread.name if hook.thread else "?", hook.exc_value))
+    threading.excepthook = thread_failed
     fleet = Fleet(args)
 
     def stop_on_signal(number, frame):

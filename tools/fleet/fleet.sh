@@ -32,11 +32,12 @@ pid=$!
 leftover() {
     trap - EXIT INT TERM
     kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    for run in "$build/fleet/run-$pid"; do
-        [ -d "$run" ] && python3 "$root/tools/fleet/fleet.py" --sweep "$run"
-    done
+    keep=()
+    case " $* " in *" --keep "*) keep=(--keep) ;; esac
+    run="$build/fleet/run-$pid"
+    [ ! -d "$run" ] || python3 "$root/tools/fleet/fleet.py" --sweep "$run" "${keep[@]}"
     return 0
 }
-trap leftover EXIT
+trap 'leftover "$@"' EXIT
 trap 'exit 130' INT TERM
 wait "$pid"
