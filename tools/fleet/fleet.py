@@ -130,7 +130,10 @@ class Client:
                              + _string(client_id)))
         buffer = bytearray()
         reader = self._packets(sock, buffer)
-        kind, body = next(reader)
+        try:
+            kind, body = next(reader)
+        except StopIteration:
+            return
         if kind >> 4 != 2 or body[1] != 0:
             raise ValueError("connection refused")
         if self.topics:
@@ -306,6 +309,8 @@ class Central:
                 f.write("mqtt.listeners.tcp.default = 127.0.0.1:%d\n" % node["mqtt"])
                 f.write("mqtt.allow_anonymous = true\n")
                 f.write("loopback_users = none\n")
+                # A node killed and restarted comes back into the cluster by itself.
+                f.write("cluster_partition_handling = autoheal\n")
                 f.write("log.console = false\nlog.file.level = warning\n")
             with open(os.path.join(d, "enabled_plugins"), "w") as f:
                 f.write("[rabbitmq_mqtt].\n")
@@ -405,6 +410,18 @@ class Central:
                 pass
             node["proc"].wait()
             node["proc"] = None
+
+    def halt(self, node):
+        try:
+            self.ctl(node, "stop", timeout=60)
+        except (subprocess.TimeoutExpired, OSError):
+            pass
+        if node["proc"] is not None:
+            try:
+                node["proc"].wait(30)
+            except subprocess.TimeoutExpired:
+                pass
+        self.kill(node)
 
     def addresses(self):
         return [("127.0.0.1", n["mqtt"]) for n in self.nodes]
@@ -570,7 +587,34 @@ class Operator:
         self.counts = {i: 0 for i in ids}
         self.broadcasts = 0
         self.bridge_ups = []        # (time, device id)
+        self.pending = {}           # device id: (bridge up since, last asked)
         self.client = Client("operator", addresses, ["%s/#" % PREFIX], self._on_message)
+        self._stop = False
+        self._asker = threading.Thread(target=self._ask_again, name="asker", daemon=True)
+        self._asker.start()
+
+    def close(self):
+        self._stop = True
+        self._asker.join(5)
+        self.client.close()
+
+    def _ask_again(self):
+        """The bridge says it is up before its own subscriptions are in place,
+        so a first request may find nobody: ask until all three are answered."""
+        while not self._stop:
+            time.sleep(0.25)
+            t = now()
+            again = []
+            with self.lock:
+                for device, (since, asked) in list(self.pending.items()):
+                    seen = self.view[device]
+                    if all(k in seen and seen[k][0] >= since for k in self.KINDS):
+                        del self.pending[device]
+                    elif t - asked >= 2.0:
+                        self.pending[device] = (since, t)
+                        again.append(device)
+            for device in again:
+                self.ask(device)
 
     def ask(self, device):
         for kind in self.KINDS:
@@ -607,6 +651,7 @@ class Operator:
             ask = kind == "bridge" and value == "1"
             if ask:
                 self.bridge_ups.append((t, device))
+                self.pending[device] = (t, t)
         if ask:
             self.ask(device)
 
@@ -915,8 +960,12 @@ class Fleet:
         say("\n== the whole central side gone for %d s" % a.outage)
         time.sleep(3)
         t_down = now()
-        for node in self.central.nodes:
-            self.central.kill(node)
+        # Stopped one after the other, the first node last, as an operator would
+        # (killed outright, all three, two of them waited in their start for the
+        # cluster's tables for minutes here; the last one stopped starts first).
+        for node in self.central.nodes[::-1]:
+            self.central.halt(node)
+        self.figure("central side stopped in", "%.1f s" % (now() - t_down))
         time.sleep(2)
         for d in devices:
             changed[d.id] = 50 + d.index % 30
@@ -928,9 +977,12 @@ class Fleet:
         self.figure("validations meanwhile", "%d (every device: %s)" % (
             sum(counts.values()), "yes" if all(counts.values()) else "no"))
         t_up = now()
-        for node in self.central.nodes:
+        self.central.start(self.central.nodes[0])
+        self.central.await_up(self.central.nodes[0])
+        self.figure("first node back after", "%.1f s" % (now() - t_up))
+        for node in self.central.nodes[1:]:
             self.central.start(node)
-        for node in self.central.nodes:
+        for node in self.central.nodes[1:]:
             self.central.await_up(node)
         self.figure("cluster back after", "%.1f s" % (now() - t_up))
         done = self.wait_complete(t_up, a.timeout, check_local)
@@ -958,7 +1010,7 @@ class Fleet:
         for d in self.devices:
             d.stop()
         if self.operator is not None:
-            self.operator.client.close()
+            self.operator.close()
         if self.central is not None:
             self.central.stop()
         self.sweep()
