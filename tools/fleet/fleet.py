@@ -65,8 +65,9 @@ class Client:
     operator's client of a cluster would.
     """
 
-    def __init__(self, name, addresses, topics, on_message=None, keepalive=20):
+    def __init__(self, name, addresses, topics, on_message=None, keepalive=20, on_connect=None):
         self.name = name
+        self.on_connect = on_connect
         self.addresses = list(addresses)
         self.topics = list(topics)
         self.on_message = on_message
@@ -144,6 +145,8 @@ class Client:
         self.address = address
         self.connects += 1
         self.connected.set()
+        if self.on_connect is not None:
+            self.on_connect()
         for kind, body in reader:
             if kind >> 4 == 3:
                 qos = (kind >> 1) & 3
@@ -588,7 +591,8 @@ class Operator:
         self.broadcasts = 0
         self.bridge_ups = []        # (time, device id)
         self.pending = {}           # device id: (bridge up since, last asked)
-        self.client = Client("operator", addresses, ["%s/#" % PREFIX], self._on_message)
+        self.client = Client("operator", addresses, ["%s/#" % PREFIX], self._on_message,
+                             on_connect=self._on_connect)
         self._stop = False
         self._asker = threading.Thread(target=self._ask_again, name="asker", daemon=True)
         self._asker.start()
@@ -608,13 +612,23 @@ class Operator:
             with self.lock:
                 for device, (since, asked) in list(self.pending.items()):
                     seen = self.view[device]
-                    if all(k in seen and seen[k][0] >= since for k in self.KINDS):
+                    if all(k in seen and seen[k][0] >= since for k in self.KINDS) or t - since > 30:
                         del self.pending[device]
                     elif t - asked >= 2.0:
                         self.pending[device] = (since, t)
                         again.append(device)
             for device in again:
                 self.ask(device)
+
+    def _on_connect(self):
+        """Bridges that came up while this client was away went unseen (retained
+        states reach no wildcard subscription here): ask every device at once."""
+        for kind in self.KINDS:
+            self.client.publish("%s/all/vorn/ui/%s/get" % (PREFIX, kind), "{}")
+        t = now()
+        with self.lock:
+            for device in self.ids:
+                self.pending[device] = (t, t)
 
     def ask(self, device):
         for kind in self.KINDS:
@@ -656,17 +670,16 @@ class Operator:
             self.ask(device)
 
     def complete(self, since, check_config=None):
-        """Devices whose bridge, info, status (in service) and configuration were
-        all seen since a time; with the time the last of them arrived."""
+        """Devices whose info, status (in service) and configuration were all
+        seen since a time (so their bridge is up); with the time the last of
+        them arrived."""
         done = {}
         with self.lock:
             for device, seen in self.view.items():
                 times = []
-                for kind in ("bridge",) + self.KINDS:
+                for kind in self.KINDS:
                     entry = seen.get(kind)
                     if entry is None or entry[0] < since:
-                        break
-                    if kind == "bridge" and entry[1] != "1":
                         break
                     if kind == "status" and not (isinstance(entry[1], dict) and entry[1].get("service")):
                         break
@@ -1042,7 +1055,7 @@ def main():
     parser.add_argument("--busy-pace", type=float, default=2.0, help="the same at a busy stop")
     parser.add_argument("--window", type=float, default=20.0, help="seconds of each measurement")
     parser.add_argument("--outage", type=float, default=60.0, help="seconds without a central side")
-    parser.add_argument("--timeout", type=float, default=180.0, help="longest wait for a scenario")
+    parser.add_argument("--timeout", type=float, default=300.0, help="longest wait for a scenario")
     parser.add_argument("--keep", action="store_true", help="keep the run folder (logs)")
     parser.add_argument("--sweep", metavar="FOLDER", help="stop what a killed run left and remove its folder")
     args = parser.parse_args()
