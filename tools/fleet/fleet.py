@@ -833,7 +833,7 @@ class Fleet:
         flow = threading.Thread(target=self._flow, daemon=True)
         flow.start()
         try:
-            self.scenarios(t0)
+            self.scenarios()
         finally:
             self._flow_stop = True
             flow.join(5)
@@ -849,7 +849,7 @@ class Fleet:
             central = sum(self.operator.counts[i] - central0[i] for i in central0) / seconds / len(self.devices)
         return local, central
 
-    def scenarios(self, t_start):
+    def scenarios(self):
         a = self.args
         devices = self.devices
         n = len(devices)
