@@ -17,6 +17,7 @@ build="${BUILD_DIR:-$root/build}"
 
 if [ ! -x /usr/lib/rabbitmq/bin/rabbitmq-server ]; then
     sudo=""; [ "$(id -u)" = 0 ] || sudo="sudo"
+    $sudo apt-get update -q >/dev/null
     $sudo apt-get install -y -q --no-install-recommends rabbitmq-server >/dev/null
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
