@@ -13,6 +13,7 @@
 #include "Model/ValidatorConfig.h"
 #include "Peripheral/Connection.h"
 #include "Peripheral/Ethernet.h"
+#include "Toolkit.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -41,6 +42,8 @@ constexpr int c_startBusyMs = 10000;
 constexpr int c_powerBusyMs = 30000;
 constexpr int c_resultMs = 3000;
 constexpr int c_exitDelayMs = 2000;
+// Long enough for the passenger screen's first frame after a logout.
+constexpr int c_releaseAfterLogoutMs = 1000;
 constexpr int c_boardExtraDelaySec = 60;
 // Deny reasons that mean "already validated" (203 reads the same but is not one).
 constexpr int c_alreadyValidTicket = 103;
@@ -409,6 +412,16 @@ void GUIManager::onSessionActiveChanged()
     } else {
         setIdleScreen();
         m_eventLog.push(new EventLogout());
+        // The menu's pages, the diagnostics and the report's QR code are the
+        // largest things built in service, and garbage once the technician
+        // has gone. Left to the collector and the allocator, a visit a day
+        // leaves the process a few MiB larger each day for a week before it
+        // settles; collected and handed back now, it stays as it was.
+        QTimer::singleShot(c_releaseAfterLogoutMs, this, [this] {
+            m_engine.collectGarbage();
+            // What the collection let go is deleted when the loop next runs.
+            QTimer::singleShot(0, this, [] { tallyport::releaseFreedMemory(); });
+        });
     }
     publishStatus();
 }
