@@ -1,6 +1,7 @@
 #include "GUIManager.h"
 
 #include "Common/Config.h"
+#include "Common/FirstFrame.h"
 #include "Common/Logger.h"
 #include "Common/TextureImageProvider.h"
 #include "Common/TintedIconProvider.h"
@@ -9,6 +10,7 @@
 #include "Model/EventLogin.h"
 #include "Model/EventLogout.h"
 #include "Model/IPv4.h"
+#include "Model/SampleResults.h"
 #include "Model/Transaction.h"
 #include "Model/ValidatorConfig.h"
 #include "Peripheral/Connection.h"
@@ -28,7 +30,6 @@
 #include <QtQml>
 
 #include <climits>
-#include <memory>
 
 namespace {
 const QString c_prefix = QStringLiteral("[GUIManager] ");
@@ -102,17 +103,10 @@ GUIManager::~GUIManager()
 void GUIManager::load()
 {
     m_engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
-    // Once the first picture is out, not on its way.
     if (auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().value(0))) {
         window->installEventFilter(this);
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(
-            window, &QQuickWindow::frameSwapped, this,
-            [this, once] {
-                disconnect(*once);
-                warmUpResultScreens();
-            },
-            Qt::QueuedConnection);
+        // Once the first picture is out, not on its way.
+        FirstFrame::of(window)->whenShown(this, [this] { warmUpResultScreens(); });
     }
     setLanguage(m_config.get(QStringLiteral("gui/locale")).toString());
     m_eventLog.push(new Event(QStringLiteral("General"), QStringLiteral("Application started"), QString(),
@@ -621,15 +615,7 @@ void GUIManager::warmUpResultScreens()
 {
     if (m_resultSeen)
         return;
-    // One of each screen's kinds: a card and a barcode accepted, one already
-    // validated, one refused.
-    const char *samples[] = {
-        R"({"result": true, "type": 2, "fareProductName": "Sample",
-            "card": {"balanceBefore": 2500, "balanceAfter": 2380}})",
-        R"({"result": true, "type": 0, "fareProductName": "Sample", "barcode": {"transferRemainingMin": 45}})",
-        R"({"result": false, "type": 2, "fareProductName": "Sample", "denyReason": {"id": 207}})",
-        R"({"result": false, "type": 5, "fareProductName": "Sample", "denyReason": {"id": 250}})"};
-    for (const char *sample : samples) {
+    for (const char *sample : SampleResults::c_warmUp) {
         const Transaction transaction(QJsonDocument::fromJson(sample).object());
         m_qmlContext->setContextProperty(QStringLiteral("transaction"), transaction.toMap());
     }
