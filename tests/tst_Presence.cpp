@@ -320,13 +320,14 @@ private Q_SLOTS:
                 h.log().contains(QStringLiteral("[GUIManager] Connected to MQTT broker")), 15000);
             QTRY_COMPARE_WITH_TIMEOUT(h.log().count(subscribeLine), 1, 5000);
         }
-        QTest::qWait(200);
-        QCOMPARE(h.log().count(subscribeLine), 1);
+        // The answer to a request made after the connection is the barrier:
+        // a second subscription would have been logged before it.
         TestPeer peer;
         QVERIFY(peer.connectTo(m_broker.port()));
         QVERIFY(peer.subscribe(c_info));
         QVERIFY(peer.publish(QStringLiteral("vorn/ui/info/get"), QByteArray()));
         QVERIFY(peer.waitFor(c_info));
+        QCOMPARE(h.log().count(subscribeLine), 1);
     }
 
     void disconnectionDuringSessionKeepsTheScreen()
