@@ -133,6 +133,7 @@ void GUIManager::initQml()
     qmlRegisterType<Transaction>("com.vorn.ticketing.transaction", 1, 0, "Transaction");
     qmlRegisterType<manager::Connection>("com.vorn.network.connection", 1, 0, "Connection");
     qmlRegisterType<IPv4>("com.vorn.network.ipv4", 1, 0, "IPv4");
+    FirstFrame::registerType();
     TintedIconProvider::install(&m_engine);
     TextureImageProvider::install(&m_engine);
 

@@ -15,8 +15,8 @@ void initResources()
     static bool done = false;
     if (!done) {
         initBundle();
-        // The one type of ours that main.qml imports itself: the screens load
-        // with or without the controller (benchmarks, screen tests).
+        // The one type of ours that main.qml imports itself: the screens are
+        // also loaded without the controller (benchmarks, screen tests).
         FirstFrame::registerType();
         done = true;
     }

@@ -26,8 +26,12 @@ FirstFrame *FirstFrame::qmlAttachedProperties(QObject *object)
 
 void FirstFrame::registerType()
 {
-    qmlRegisterUncreatableType<FirstFrame>("Tallyport", 1, 0, "FirstFrame",
-                                           QStringLiteral("FirstFrame is attached to a window"));
+    static const bool registered = [] {
+        qmlRegisterUncreatableType<FirstFrame>("Tallyport", 1, 0, "FirstFrame",
+                                               QStringLiteral("FirstFrame is attached to a window"));
+        return true;
+    }();
+    Q_UNUSED(registered)
 }
 
 void FirstFrame::onFrameSwapped()

@@ -24,7 +24,9 @@ public:
     static FirstFrame *of(QQuickWindow *window);
     // For "FirstFrame.shown" on a window in QML; null on anything else.
     static FirstFrame *qmlAttachedProperties(QObject *object);
-    // Makes "import Tallyport 1.0" give the screens the attached type.
+    // Makes "import Tallyport 1.0" give the screens the attached type; the
+    // controller and the resources' set-up both call it, for whichever of
+    // them loads main.qml. Once is enough.
     static void registerType();
 
     bool shown() const { return m_shown; }
