@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
+import Tallyport 1.0
 import "controls"
 
 // Context properties set by the controller before this document loads:
@@ -54,7 +55,8 @@ ApplicationWindow {
 
     property string currentScreen: "Busy"
     property var screens: ({})
-    property bool screensInWindow: false
+    // Hidden screens stay out of the window until the first frame is out.
+    readonly property bool screensInWindow: FirstFrame.shown
     readonly property bool headerShown: fullWindowScreens.indexOf(currentScreen) < 0
 
     function createScreens() {
@@ -117,18 +119,6 @@ ApplicationWindow {
     title: "Validator"
 
     Component.onCompleted: createScreens()
-
-    // Emitted before each frame is handed to the renderer; the call comes
-    // back once the first one was taken, and the hidden screens join the next.
-    Connections {
-        target: root
-        enabled: !root.screensInWindow
-        function onAfterAnimating() {
-            Qt.callLater(function () {
-                root.screensInWindow = true
-            })
-        }
-    }
 
     // The picture is made at the window's size (header part included), so it
     // is drawn pixel for pixel: no filtering on each frame of the idle animation.

@@ -1,14 +1,16 @@
 #include "GUIManager.h"
 
 #include "Common/Config.h"
-#include "Common/IniFile.h"
+#include "Common/FirstFrame.h"
 #include "Common/Logger.h"
 #include "Common/TextureImageProvider.h"
 #include "Common/TintedIconProvider.h"
+#include "MaintenanceBarcode.h"
 #include "Model/Event.h"
 #include "Model/EventLogin.h"
 #include "Model/EventLogout.h"
 #include "Model/IPv4.h"
+#include "Model/SampleResults.h"
 #include "Model/Transaction.h"
 #include "Model/ValidatorConfig.h"
 #include "Peripheral/Connection.h"
@@ -19,19 +21,16 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QEvent>
-#include <QFile>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QTextStream>
 #include <QUrl>
 #include <QtQml>
 
 #include <climits>
-#include <memory>
 
 namespace {
 const QString c_prefix = QStringLiteral("[GUIManager] ");
@@ -66,16 +65,16 @@ GUIManager::GUIManager(Config &config, QObject *parent)
     , m_update(m_mqtt, config.get(QStringLiteral("topics/device")).toString())
     , m_clock(m_mqtt, config.get(QStringLiteral("topics/device")).toString())
     , m_session(config)
+    , m_deviceIdFile(config)
     , m_eventLog(config)
     , m_diagnostics(m_deviceId, m_board, m_network, m_validator)
+    , m_presence(m_mqtt, config, m_session)
 {
     m_screenTimer.setSingleShot(true);
     m_displayOffTimer.setSingleShot(true);
 
-    // A save of the device id cut short between writing its temporary and
-    // renaming it leaves the temporary beside the file for good. Only at
-    // start: later loads follow a path that a remote setting may point anywhere.
-    IniFile::removeTemporaries(m_config.get(QStringLiteral("gui/deviceId")).toString(), c_prefix);
+    // Only at start: later loads follow a path that a remote setting may point anywhere.
+    m_deviceIdFile.removeTemporaries();
     // Before the logger: these lines go to the toolkit's default output.
     loadDeviceId();
     configureLogging();
@@ -83,11 +82,14 @@ GUIManager::GUIManager(Config &config, QObject *parent)
     connect(&m_config, &Config::configChanged, this, &GUIManager::onConfigChanged);
     connect(&m_config, &Config::configFileChanged, this, &GUIManager::onConfigFileChanged);
     connect(&m_config, &Config::saveErrorChanged, this, &GUIManager::configSaveErrorChanged);
-    connect(&m_files, &BackgroundWriter::finished, this, &GUIManager::onDeviceIdSaved);
+    connect(&m_deviceIdFile, &DeviceIdFile::saveFailed, this, &GUIManager::errorOccured);
+    connect(&m_presence, &Presence::connected, this, [this] { setMessage(QStringLiteral("Connected")); });
+    connect(&m_presence, &Presence::disconnected, this,
+            [this] { setOutOfOrderScreen(QStringLiteral("Disconnected")); });
     m_config.print();
 
     initQml();
-    initMqtt();
+    startPresence();
     connectHandlers();
 }
 
@@ -104,17 +106,10 @@ GUIManager::~GUIManager()
 void GUIManager::load()
 {
     m_engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
-    // Once the first picture is out, not on its way.
     if (auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().value(0))) {
         window->installEventFilter(this);
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(
-            window, &QQuickWindow::frameSwapped, this,
-            [this, once] {
-                disconnect(*once);
-                warmUpResultScreens();
-            },
-            Qt::QueuedConnection);
+        // Once the first picture is out, not on its way.
+        FirstFrame::of(window)->whenShown(this, [this] { warmUpResultScreens(); });
     }
     setLanguage(m_config.get(QStringLiteral("gui/locale")).toString());
     m_eventLog.push(new Event(QStringLiteral("General"), QStringLiteral("Application started"), QString(),
@@ -141,6 +136,7 @@ void GUIManager::initQml()
     qmlRegisterType<Transaction>("com.vorn.ticketing.transaction", 1, 0, "Transaction");
     qmlRegisterType<manager::Connection>("com.vorn.network.connection", 1, 0, "Connection");
     qmlRegisterType<IPv4>("com.vorn.network.ipv4", 1, 0, "IPv4");
+    FirstFrame::registerType();
     TintedIconProvider::install(&m_engine);
     TextureImageProvider::install(&m_engine);
 
@@ -249,9 +245,8 @@ QString GUIManager::screenSaverImg() const
 void GUIManager::waitForFiles()
 {
     m_config.waitForFile();
-    m_files.waitForIdle();
+    m_deviceIdFile.waitForIdle();
     m_eventLog.waitForFile();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 QString GUIManager::configSaveError() const
@@ -306,22 +301,10 @@ void GUIManager::setLanguage(const QString &value)
 
 void GUIManager::loadDeviceId()
 {
-    const QString path = m_config.get(QStringLiteral("gui/deviceId")).toString();
-    qInfo().noquote().nospace() << c_prefix << "Loading device id from : " << path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qCritical().noquote().nospace() << c_prefix << "ERROR: Could not load device S/N from file : " << path
-                                        << " (" << file.errorString() << ")";
-        return;
-    }
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty())
-            continue;
-        m_deviceId = line;
+    // The id stays as it was when the file holds none.
+    if (const std::optional<QString> id = m_deviceIdFile.load()) {
+        m_deviceId = *id;
         emit deviceIdChanged();
-        return;
     }
 }
 
@@ -331,28 +314,8 @@ void GUIManager::setDeviceId(const QString &value)
         return;
     qWarning().noquote().nospace() << c_prefix << "Device ID changed : " << value;
     m_deviceId = value;
-    saveDeviceId();
+    m_deviceIdFile.save(m_deviceId);
     emit deviceIdChanged();
-}
-
-void GUIManager::saveDeviceId()
-{
-    const QString path = m_config.get(QStringLiteral("gui/deviceId")).toString();
-    qInfo().noquote().nospace() << c_prefix << "Saving device id to : " << path;
-    // The serial number must survive a power cut in the middle of the write (the
-    // ignition may drop at any time): written beside it, then replacing it
-    // whole. Where only the file itself is writable (a read-only folder), the
-    // device stays able to store its number rather than refuse.
-    m_files.replace(path, m_deviceId.toUtf8(), true);
-}
-
-void GUIManager::onDeviceIdSaved(const QString &path, bool ok, const QString &error)
-{
-    if (ok)
-        return;
-    qCritical().noquote().nospace() << c_prefix << "ERROR: Could not save device S/N to file : " << path
-                                    << " (" << error << ")";
-    emit errorOccured(error);
 }
 
 void GUIManager::saveDeviceIdRequest(const QString &deviceId)
@@ -423,7 +386,7 @@ void GUIManager::onSessionActiveChanged()
             QTimer::singleShot(0, this, [] { tallyport::releaseFreedMemory(); });
         });
     }
-    publishStatus();
+    m_presence.publishStatus();
 }
 
 // ---------------------------------------------------------------------------
@@ -666,15 +629,7 @@ void GUIManager::warmUpResultScreens()
 {
     if (m_resultSeen)
         return;
-    // One of each screen's kinds: a card and a barcode accepted, one already
-    // validated, one refused.
-    const char *samples[] = {
-        R"({"result": true, "type": 2, "fareProductName": "Sample",
-            "card": {"balanceBefore": 2500, "balanceAfter": 2380}})",
-        R"({"result": true, "type": 0, "fareProductName": "Sample", "barcode": {"transferRemainingMin": 45}})",
-        R"({"result": false, "type": 2, "fareProductName": "Sample", "denyReason": {"id": 207}})",
-        R"({"result": false, "type": 5, "fareProductName": "Sample", "denyReason": {"id": 250}})"};
-    for (const char *sample : samples) {
+    for (const char *sample : SampleResults::c_warmUp) {
         const Transaction transaction(QJsonDocument::fromJson(sample).object());
         m_qmlContext->setContextProperty(QStringLiteral("transaction"), transaction.toMap());
     }
@@ -712,133 +667,10 @@ void GUIManager::onTicketValidated(const Transaction &transaction)
 // ---------------------------------------------------------------------------
 // Presence on the broker
 
-QString GUIManager::baseTopic() const
+void GUIManager::startPresence()
 {
-    return m_config.get(QStringLiteral("mqtt/base")).toString();
-}
-
-void GUIManager::initMqtt()
-{
-    // Runs again on every change of the broker settings: the handlers stay those
-    // of the first run.
-    connect(&m_mqtt, &manager::MqttClient::connected, this, &GUIManager::onMqttConnected,
-            Qt::UniqueConnection);
-    connect(&m_mqtt, &manager::MqttClient::disconnected, this, &GUIManager::onMqttDisconnected,
-            Qt::UniqueConnection);
-    connect(&m_mqtt, &manager::MqttClient::error, this, &GUIManager::onMqttError, Qt::UniqueConnection);
-    connect(&m_mqtt, &manager::MqttClient::received, this, &GUIManager::onMqttReceived, Qt::UniqueConnection);
-
-    m_mqtt.setClientId(QCoreApplication::applicationName() + QLatin1Char('_')
-                       + QString::number(QCoreApplication::applicationPid()));
-    m_mqtt.setWillTopic(baseTopic() + QStringLiteral("/status"));
-    m_mqtt.setWillMessage(QByteArrayLiteral("{\"service\": false}"));
-    m_mqtt.setHostname(m_config.get(QStringLiteral("mqtt/host")).toString());
-    m_mqtt.setPort(m_config.get(QStringLiteral("mqtt/port")).toUInt());
-    m_mqtt.setUsername(m_config.get(QStringLiteral("mqtt/username")).toString());
-    m_mqtt.setPassword(m_config.get(QStringLiteral("mqtt/password")).toString());
-    // Remembered by the client before the connection, so every connection
-    // carries each request topic exactly once.
-    subscribeToTopics();
-    // The client applies new settings only from its next attempt: drop a live
-    // (or pending) connection so that they take effect now.
-    if (m_mqtt.state() != manager::MqttClient::Disconnected)
-        m_mqtt.disconnect();
-    m_mqtt.connect();
+    m_presence.start();
     setMessage(QStringLiteral("Connecting"));
-}
-
-void GUIManager::subscribeToTopics()
-{
-    const QString base = baseTopic();
-    for (const char *suffix : {"/info/get", "/status/get", "/config/get", "/config/set"}) {
-        const QString topic = base + QLatin1String(suffix);
-        if (m_requestTopics.contains(topic))
-            continue;
-        m_requestTopics.insert(topic);
-        m_mqtt.subscribe(topic, 0);
-    }
-}
-
-void GUIManager::publish(const QJsonObject &object, const QString &suffix)
-{
-    m_mqtt.publish(QJsonDocument(object).toJson(QJsonDocument::Indented), baseTopic() + suffix, 0, false);
-}
-
-void GUIManager::publishInfo()
-{
-    publish(QJsonObject {{QStringLiteral("version"), QCoreApplication::applicationVersion()}},
-            QStringLiteral("/info"));
-}
-
-void GUIManager::publishStatus()
-{
-    publish(QJsonObject {{QStringLiteral("technician"), m_session.sessionActive()},
-                         {QStringLiteral("service"), true}},
-            QStringLiteral("/status"));
-}
-
-void GUIManager::publishConfig()
-{
-    // Every client of the broker, and of any broker bridged to it, reads this:
-    // the PIN and the passwords go out masked.
-    publish(m_config.toMaskedJson(), QStringLiteral("/config"));
-}
-
-void GUIManager::onMqttConnected()
-{
-    qInfo().noquote().nospace() << c_prefix << "Connected to MQTT broker";
-    setMessage(QStringLiteral("Connected"));
-    publishInfo();
-    publishStatus();
-    publishConfig();
-}
-
-void GUIManager::onMqttDisconnected()
-{
-    qWarning().noquote().nospace() << c_prefix << "WARN: Disconnected from MQTT broker";
-    setOutOfOrderScreen(QStringLiteral("Disconnected"));
-}
-
-void GUIManager::onMqttError(const QString &error)
-{
-    qCritical().noquote().nospace() << c_prefix << "ERROR: " << error;
-}
-
-void GUIManager::onMqttReceived(const QByteArray &data, const QByteArray &topic)
-{
-    processMqttMessage(data, topic);
-}
-
-void GUIManager::processMqttMessage(const QByteArray &data, const QByteArray &topic)
-{
-    if (!topic.contains(baseTopic().toUtf8()))
-        return;
-    qInfo().noquote().nospace() << c_prefix << "Message received : " << QString::fromUtf8(topic);
-    qDebug().noquote().nospace() << c_prefix << "Data : " << manager::Logger::payload(data);
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-
-    if (topic.contains("/info/get"))
-        publishInfo();
-    else if (topic.contains("/status/get"))
-        publishStatus();
-    else if (topic.contains("/config/get"))
-        publishConfig();
-    else if (topic.contains("/config/set"))
-        applyRemoteConfig(document.object());
-}
-
-void GUIManager::applyRemoteConfig(const QJsonObject &json)
-{
-    // A change is answered by the publication that ends its handling; a set
-    // that changed nothing (refused, or equal to what holds) is answered too,
-    // so that the sender sees what holds without reading the device's log.
-    bool answered = false;
-    const QMetaObject::Connection answer
-        = connect(&m_config, &Config::configChanged, this, [&answered] { answered = true; });
-    m_config.fromJson(json);
-    disconnect(answer);
-    if (!answered)
-        publishConfig();
 }
 
 // ---------------------------------------------------------------------------
@@ -902,10 +734,10 @@ void GUIManager::onConfigChanged(const QVariantMap &changes)
     }
     if (!keys.filter(QRegularExpression(QStringLiteral("mqtt\\/.+"))).isEmpty()) {
         qInfo().noquote().nospace() << c_prefix << "MQTT configuration changed. Applying.";
-        initMqtt();
+        startPresence();
     }
 
-    publishConfig();
+    m_presence.publishConfig();
 }
 
 void GUIManager::onConfigFileChanged()
@@ -925,88 +757,38 @@ void GUIManager::onMaintenanceBarcodeScanned(const QJsonObject &data)
         return;
     }
 
-    QStringList applied;
-    // What the barcode carries but could not be applied, each with its reason:
-    // the technician must not hear the valid sound over a setting that was lost.
-    QStringList refused;
-    if (data.contains(QStringLiteral("validator"))) {
-        const QString text
-            = data.value(QStringLiteral("validator")).toObject().value(QStringLiteral("obc")).toString();
-        const QUrl url(text, QUrl::TolerantMode);
-        // The tolerant parse takes "hello" or "http://" too, with no host: the
-        // validator would be sent an empty OBC host while the technician
-        // hears the valid sound.
-        if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty()) {
-            qInfo().noquote().nospace() << c_prefix << "Applying Validator configuration";
-            // The list is shown in a popup on the display, where anyone standing by can
-            // read it: the password stays off it.
-            applied << QStringLiteral("OBC : %1").arg(url.toString(QUrl::RemovePassword));
-            m_validator.config()->setObuUrl(url);
-            m_validator.saveConfig();
-        } else {
-            qWarning().noquote().nospace()
-                << c_prefix << "WARN: OBC URL is not valid : " << manager::Logger::payload(text);
-            refused << QStringLiteral("OBC : not a valid URL");
-        }
+    // What the barcode carries but could not be applied is refused with its
+    // reason: the technician must not hear the valid sound over a setting that was lost.
+    const MaintenanceBarcode barcode = MaintenanceBarcode::read(data, m_network.ethernet()->interface());
+    if (barcode.obcUrl) {
+        qInfo().noquote().nospace() << c_prefix << "Applying Validator configuration";
+        m_validator.config()->setObuUrl(*barcode.obcUrl);
+        m_validator.saveConfig();
     }
-
-    const QJsonObject network = data.value(QStringLiteral("network")).toObject();
-    if (network.contains(QStringLiteral("eth0"))) {
-        const QJsonObject eth0 = network.value(QStringLiteral("eth0")).toObject();
-        const auto text = [&eth0](const char *key) {
-            return eth0.value(QLatin1String(key)).toString();
-        };
-        const QString method = text("method");
-        const QString address = text("address");
-        const QString netmask = text("netmask");
-        const QString gateway = text("gateway");
-        const QString dns0 = text("dns0");
-        const QString dns1 = text("dns1");
-
+    for (const QString &warning : barcode.warnings)
+        qWarning().noquote().nospace() << c_prefix << warning;
+    if (const auto &settings = barcode.ethernet) {
         manager::Ethernet *ethernet = m_network.ethernet();
-        const IPv4::Problem problem = IPv4::check(method,
-                                                  {{QStringLiteral("address"), address},
-                                                   {QStringLiteral("netmask"), netmask},
-                                                   {QStringLiteral("gateway"), gateway},
-                                                   {QStringLiteral("dns0"), dns0},
-                                                   {QStringLiteral("dns1"), dns1}});
-        if (problem != IPv4::NoProblem) {
-            qWarning().noquote().nospace()
-                << c_prefix << "WARN: Ethernet configuration refused : " << IPv4::problemText(problem);
-            refused << QStringLiteral("Ethernet : %1").arg(IPv4::problemText(problem));
-        } else if (ethernet->interface() == QLatin1String("eth0")) {
-            applied << QStringLiteral("Method : %1").arg(method)
-                    << QStringLiteral("Address : %1").arg(address)
-                    << QStringLiteral("Netmask : %1").arg(netmask)
-                    << QStringLiteral("Gateway : %1").arg(gateway) << QStringLiteral("DNS #0 : %1").arg(dns0)
-                    << QStringLiteral("DNS #1 : %1").arg(dns1);
-            const bool manual = method == QLatin1String("manual");
-            ethernet->setMethod(manual ? QStringLiteral("manual") : QStringLiteral("auto"));
-            IPv4 *config = ethernet->config();
-            config->setAddress(manual ? address : QString());
-            config->setMask(manual ? netmask : QString());
-            config->setGateway(manual ? gateway : QString());
-            config->setDns0(manual ? dns0 : QString());
-            config->setDns1(manual ? dns1 : QString());
-            qInfo().noquote().nospace() << c_prefix << "Applying Ethernet configuration to eth0";
-            ethernet->save();
-        } else {
-            qWarning().noquote().nospace()
-                << c_prefix << "WARN: Active ethernet interface is not 'eth0' : " << ethernet->interface();
-            refused << QStringLiteral("Ethernet : the active interface is not 'eth0' (%1)")
-                           .arg(ethernet->interface());
-        }
+        ethernet->setMethod(settings->method);
+        IPv4 *config = ethernet->config();
+        config->setAddress(settings->address);
+        config->setMask(settings->netmask);
+        config->setGateway(settings->gateway);
+        config->setDns0(settings->dns0);
+        config->setDns1(settings->dns1);
+        qInfo().noquote().nospace() << c_prefix << "Applying Ethernet configuration to eth0";
+        ethernet->save();
     }
 
-    if (applied.isEmpty() && refused.isEmpty())
+    if (barcode.applied.isEmpty() && barcode.refused.isEmpty())
         return;
-    if (!refused.isEmpty()) {
+    if (!barcode.refused.isEmpty()) {
         m_inspector.audioPlay(c_invalidSound);
         m_board.setLedInvalid();
-        emit barcodeConfigurationRefused(applied, refused);
+        emit barcodeConfigurationRefused(barcode.applied, barcode.refused);
         return;
     }
     m_inspector.audioPlay(c_validSound);
     m_board.setLedValid();
-    emit barcodeConfigurationApplied(applied);
+    emit barcodeConfigurationApplied(barcode.applied);
 }

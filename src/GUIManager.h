@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/BackgroundWriter.h"
 #include "Common/MqttClient.h"
+#include "DeviceIdFile.h"
 #include "Diagnostics.h"
 #include "EventManager.h"
 #include "Peripheral/Board.h"
@@ -10,13 +10,13 @@
 #include "Peripheral/Network.h"
 #include "Peripheral/Update.h"
 #include "Peripheral/Validator.h"
+#include "Presence.h"
 #include "SessionManager.h"
 
 #include <QColor>
 #include <QJsonObject>
 #include <QObject>
 #include <QQmlApplicationEngine>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -185,29 +185,15 @@ private:
 
     // Start-up
     void loadDeviceId();
-    void saveDeviceId();
     void configureLogging();
     void initQml();
     void connectHandlers();
 
-    // Presence and remote configuration
-    void initMqtt();
-    void subscribeToTopics();
-    void publishInfo();
-    void publishStatus();
-    void publishConfig();
-    void publish(const QJsonObject &object, const QString &suffix);
-    QString baseTopic() const;
-    void onMqttConnected();
-    void onMqttDisconnected();
-    void onMqttError(const QString &error);
-    void onMqttReceived(const QByteArray &data, const QByteArray &topic);
-    void processMqttMessage(const QByteArray &data, const QByteArray &topic);
-    void applyRemoteConfig(const QJsonObject &json);
+    // Presence and configuration changes
+    void startPresence();
     void onConfigChanged(const QVariantMap &changes);
     void onConfigFileChanged();
     void onMaintenanceBarcodeScanned(const QJsonObject &data);
-    void onDeviceIdSaved(const QString &path, bool ok, const QString &error);
 
     QString m_screen;
     QString m_deviceId;
@@ -227,16 +213,12 @@ private:
     QTimer m_screenTimer;
     QTimer m_displayOffTimer;
     SessionManager m_session;
-    // The device-id file is written off the GUI thread: a slow card must not
-    // hold up the screens.
-    BackgroundWriter m_files;
+    DeviceIdFile m_deviceIdFile;
     EventManager m_eventLog;
     Diagnostics m_diagnostics;
+    Presence m_presence;
 
     std::chrono::milliseconds m_displayOffUnit = std::chrono::minutes(1);
-    // Request topics already handed to the client, which renews them itself on
-    // every connection; asking again would only pile up duplicates.
-    QSet<QString> m_requestTopics;
     bool m_resultSeen = false;
     int m_loginMs = 15000;
     int m_powerBusyMs = 30000;

@@ -1,5 +1,7 @@
 #include "Resources.h"
 
+#include "Common/FirstFrame.h"
+
 #include <QtGlobal>
 
 static void initBundle()
@@ -13,6 +15,9 @@ void initResources()
     static bool done = false;
     if (!done) {
         initBundle();
+        // The one type of ours that main.qml imports itself: the screens are
+        // also loaded without the controller (benchmarks, screen tests).
+        FirstFrame::registerType();
         done = true;
     }
 }

@@ -33,20 +33,33 @@ private slots:
     void resultsLanguageAndMaintenanceGesture();
 
 private:
-    // The text a label shows, also when the label sits inside a control.
-    static QString shownText(QQuickItem *screen, const QString &name)
+    // The text item of a label, also when the label sits inside a control.
+    static QQuickItem *textItem(QQuickItem *screen, const QString &name)
     {
         QQuickItem *item = findItem(screen, name);
-        if (!item)
-            return QStringLiteral("<missing %1>").arg(name);
         QList<QQuickItem *> pending {item};
-        while (!pending.isEmpty()) {
+        while (item && !pending.isEmpty()) {
             QQuickItem *next = pending.takeFirst();
             if (next->inherits("QQuickText"))
-                return next->property("text").toString();
+                return next;
             pending << next->childItems();
         }
-        return item->property("text").toString();
+        return item;
+    }
+    static QString shownText(QQuickItem *screen, const QString &name)
+    {
+        QQuickItem *item = textItem(screen, name);
+        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    // The texts other than empty that a spy on textChanged(QString) saw, each once.
+    static QSet<QString> textsSeen(const QSignalSpy &spy)
+    {
+        QSet<QString> seen;
+        for (const QList<QVariant> &arguments : spy) {
+            if (!arguments.value(0).toString().isEmpty())
+                seen.insert(arguments.value(0).toString());
+        }
+        return seen;
     }
     static void save(QQuickWindow *window, const QString &name)
     {
@@ -69,13 +82,19 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
     QCOMPARE(manager.engine().rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(manager.engine().rootObjects().first());
     QVERIFY(window);
-    // What a result screen shows, from before the warm-up that follows the first frame.
-    auto *validScreen = qobject_cast<QQuickItem *>(
-        window->property("screens").toMap().value(QStringLiteral("Valid")).value<QObject *>());
-    QVERIFY(validScreen);
-    QQuickItem *subtitle = findItem(validScreen, QStringLiteral("resultSubtitle"));
-    QVERIFY(subtitle);
-    QSignalSpy subtitleShown(subtitle, SIGNAL(textChanged()));
+    // What the result screens show, from before the warm-up that follows the first frame.
+    const QVariantMap screens = window->property("screens").toMap();
+    auto *validScreen = qobject_cast<QQuickItem *>(screens.value(QStringLiteral("Valid")).value<QObject *>());
+    auto *invalidScreen
+        = qobject_cast<QQuickItem *>(screens.value(QStringLiteral("Invalid")).value<QObject *>());
+    QVERIFY(validScreen && invalidScreen);
+    QQuickItem *subtitle = textItem(validScreen, QStringLiteral("resultSubtitle"));
+    QQuickItem *leftLabel = textItem(validScreen, QStringLiteral("leftLabel"));
+    QQuickItem *denyReason = textItem(invalidScreen, QStringLiteral("denyReason"));
+    QVERIFY(subtitle && leftLabel && denyReason);
+    QSignalSpy subtitleShown(subtitle, SIGNAL(textChanged(QString)));
+    QSignalSpy leftLabelShown(leftLabel, SIGNAL(textChanged(QString)));
+    QSignalSpy denyReasonShown(denyReason, SIGNAL(textChanged(QString)));
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(h.waitConnected());
     QQuickItem *root = window->contentItem();
@@ -93,7 +112,12 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
 
     // After the first frame the result screens are run through sample
     // results, ahead of the first passenger: none of them may stay behind.
+    // Seen by the screens, not by the controller, whose result is the empty
+    // one before the warm-up as after it: a card's and a barcode's detail
+    // block, and the reasons of two refusals besides the empty result's.
     QTRY_VERIFY(subtitleShown.count() >= 2);
+    QCOMPARE(textsSeen(leftLabelShown).size(), 2);
+    QVERIFY(textsSeen(denyReasonShown).size() >= 3);
     QCOMPARE(manager.engine().rootContext()->contextProperty(QStringLiteral("transaction")).toMap(),
              Transaction().toMap());
     QCOMPARE(shownText(findItem(root, QStringLiteral("Valid")), QStringLiteral("resultSubtitle")), QString());

@@ -320,13 +320,14 @@ private Q_SLOTS:
                 h.log().contains(QStringLiteral("[GUIManager] Connected to MQTT broker")), 15000);
             QTRY_COMPARE_WITH_TIMEOUT(h.log().count(subscribeLine), 1, 5000);
         }
-        QTest::qWait(200);
-        QCOMPARE(h.log().count(subscribeLine), 1);
+        // The answer to a request made after the connection is the barrier:
+        // a second subscription would have been logged before it.
         TestPeer peer;
         QVERIFY(peer.connectTo(m_broker.port()));
         QVERIFY(peer.subscribe(c_info));
         QVERIFY(peer.publish(QStringLiteral("vorn/ui/info/get"), QByteArray()));
         QVERIFY(peer.waitFor(c_info));
+        QCOMPARE(h.log().count(subscribeLine), 1);
     }
 
     void disconnectionDuringSessionKeepsTheScreen()
@@ -421,24 +422,9 @@ private Q_SLOTS:
                                         << QStringList() << QByteArray() << false << ""
                                         << "";
 
-        // Fixed settings that cannot work are refused whole, with the invalid sound.
-        const auto eth0 = [](const char *members) {
-            return QByteArray("{\"network\": {\"eth0\": {\"method\": \"manual\", ") + members + "}}}";
-        };
+        // A refused setting is a failed scan, with the invalid sound; what else the
+        // barcode carried is applied (tst_MaintenanceBarcode holds every refusal).
         const QString refused = QStringLiteral("WARN: Ethernet configuration refused : ");
-        QTest::newRow("manual, empty address")
-            << true << "eth0" << eth0("\"address\": \"\", \"netmask\": \"255.255.255.0\"") << QStringList()
-            << QStringList {"Ethernet : IPv4 address cannot be empty in 'manual' mode"} << QByteArray()
-            << false << refused + "IPv4 address cannot be empty in 'manual' mode" << invalid;
-        QTest::newRow("manual, malformed address")
-            << true << "eth0" << eth0("\"address\": \"10.0.0.256\", \"netmask\": \"255.255.255.0\"")
-            << QStringList() << QStringList {"Ethernet : IPv4 address is not a valid IP address"}
-            << QByteArray() << false << refused + "IPv4 address is not a valid IP address" << invalid;
-        QTest::newRow("manual, gateway outside the network")
-            << true << "eth0"
-            << eth0("\"address\": \"10.0.0.9\", \"netmask\": \"255.255.255.0\", \"gateway\": \"10.0.1.1\"")
-            << QStringList() << QStringList {"Ethernet : IPv4 gateway is not in the address's network"}
-            << QByteArray() << false << refused + "IPv4 gateway is not in the address's network" << invalid;
         QTest::newRow("valid URL, netmask with a hole")
             << true << "eth0"
             << QByteArray("{\"validator\": {\"obc\": \"mqtt://obu:secret@10.0.0.5:1883\"}, \"network\": "
@@ -447,17 +433,11 @@ private Q_SLOTS:
             << QStringList {"OBC : mqtt://obu@10.0.0.5:1883"}
             << QStringList {"Ethernet : IPv4 netmask is not a valid network mask"} << QByteArray() << true
             << refused + "IPv4 netmask is not a valid network mask" << invalid;
-        // The tolerant parse takes these with an empty host: no scheme or no host, no OBC URL.
         // A barcode that carried only a refused setting is a failed scan, not silence.
-        for (const char *url : {"hello", "10.0.0.5", " ", "http://", "mqtt:10.0.0.5"}) {
-            QTest::newRow(qPrintable(QStringLiteral("OBC URL \"%1\"").arg(QLatin1String(url))))
-                << true << "eth0"
-                << QJsonDocument(QJsonObject {{QStringLiteral("validator"),
-                                               QJsonObject {{QStringLiteral("obc"), QLatin1String(url)}}}})
-                       .toJson()
-                << QStringList() << QStringList {"OBC : not a valid URL"} << QByteArray() << false
-                << QStringLiteral("WARN: OBC URL is not valid : ") + QLatin1String(url) << invalid;
-        }
+        QTest::newRow("only a refused OBC URL")
+            << true << "eth0" << QByteArray("{\"validator\": {\"obc\": \"hello\"}}") << QStringList()
+            << QStringList {"OBC : not a valid URL"} << QByteArray() << false
+            << "WARN: OBC URL is not valid : hello" << invalid;
     }
 
     void maintenanceBarcode()

@@ -487,7 +487,8 @@ void tst_SettingsScreens::regionReadsTheZoneOncePerChange()
     GUIManager &manager = m_harness->manager();
     manager.setLanguage(QStringLiteral("en_IE"));
     manager.setLanguage(QStringLiteral("el_GR"));
-    QTest::qWait(100);
+    // Whatever the change left queued has run once the barrier's answer is in.
+    m_harness->sync();
     QCOMPARE(queries().size(), 1);
 
     // A chosen zone is set, and the page reads the zone again once.

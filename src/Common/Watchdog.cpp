@@ -1,5 +1,7 @@
 #include "Watchdog.h"
 
+#include "FirstFrame.h"
+
 #include <QDebug>
 #include <QQuickWindow>
 
@@ -49,16 +51,11 @@ void Watchdog::watch(QQuickWindow *window)
         qWarning().noquote().nospace() << c_prefix << "WARN: No window to watch, never reporting ready";
         return;
     }
-    disconnect(m_frameConnection);
-    // frameSwapped comes from the render thread; queued, the report is sent
-    // from the GUI thread after the frame is on the screen.
-    m_frameConnection
-        = connect(window, &QQuickWindow::frameSwapped, this, &Watchdog::onFirstFrame, Qt::QueuedConnection);
+    FirstFrame::of(window)->whenShown(this, [this] { onFirstFrame(); });
 }
 
 void Watchdog::onFirstFrame()
 {
-    disconnect(m_frameConnection);
     if (m_ready)
         return;
     m_ready = true;

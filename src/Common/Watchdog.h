@@ -22,7 +22,7 @@ public:
     // Zero when the unit has no watchdog (or it was meant for another process).
     std::chrono::milliseconds interval() const { return m_interval; }
 
-    // Reports ready after the next frame the window presents.
+    // Reports ready once the window's first frame is out (FirstFrame).
     void watch(QQuickWindow *window);
 
 private:
@@ -34,5 +34,4 @@ private:
     bool m_failed = false;
     std::chrono::milliseconds m_interval {0};
     QTimer m_timer;
-    QMetaObject::Connection m_frameConnection;
 };
