@@ -60,6 +60,11 @@ constexpr int c_dayHours = 18;
 // The first hours load the result screens, and the first maintenance
 // session (in the seventh hour) every settings page, for the first time.
 constexpr int c_warmUpHours = 7;
+// In a run of three days or more the first two are warm-up: the second
+// visit is the first to choose the other language on the Region page, and
+// the allocator and the script engine's heap take a few visits to reach the
+// size they keep.
+constexpr int c_warmUpDays = 2;
 constexpr int c_eventLogBound = 1000;
 constexpr int c_reportsKept = 50;
 const QString c_pin = QStringLiteral("4826");
@@ -747,7 +752,8 @@ void windows(int hours, Window &first, Window &last)
 {
     if (hours >= 2 * c_dayHours) {
         const int lastDay = (hours / c_dayHours - 1) * c_dayHours;
-        first = {c_warmUpHours, c_dayHours};
+        const int firstDay = hours >= (c_warmUpDays + 1) * c_dayHours ? c_warmUpDays * c_dayHours : 0;
+        first = {firstDay + c_warmUpHours, firstDay + c_dayHours};
         last = {lastDay + c_warmUpHours, lastDay + c_dayHours};
     } else {
         const int half = std::max(1, (hours - c_warmUpHours) / 2);
