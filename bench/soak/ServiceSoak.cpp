@@ -978,6 +978,10 @@ int Soak::run()
     int maintenanceDone = 0, ignitionCycles = 0, brokerRestarts = 0, validations = 0;
     for (int hour = 0; hour < m_hours; ++hour) {
         const int day = hour / c_dayHours, ofDay = hour % c_dayHours;
+        // Every day the same passengers at the same stops: how long the
+        // screen saver runs between them moves the CPU an hour takes more than
+        // anything the process carries, and days are compared with each other.
+        rng().seed(quint32(ofDay + 1));
         const double cpuBefore = cpuMs(m_ui->pid());
         Sample hourly;
         serviceStatus(hour);
