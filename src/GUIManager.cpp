@@ -377,9 +377,9 @@ void GUIManager::onSessionActiveChanged()
         m_eventLog.push(new EventLogout());
         // The menu's pages, the diagnostics and the report's QR code are the
         // largest things built in service, and garbage once the technician
-        // has gone. Left to the collector and the allocator, a visit a day
-        // leaves the process a few MiB larger each day for a week before it
-        // settles; collected and handed back now, it stays as it was.
+        // has gone. Left to the collector and the allocator, their pages stay
+        // resident until the next visit (about 4 MiB); collected and handed
+        // back now, the passengers' hours run that much smaller.
         QTimer::singleShot(c_releaseAfterLogoutMs, this, [this] {
             m_engine.collectGarbage();
             // What the collection let go is deleted when the loop next runs.
