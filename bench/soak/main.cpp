@@ -638,10 +638,13 @@ KillCounts powercutConfig(BrokerFixture &broker, int kills)
     const int keys = tallyport::defaultSettings().size();
     for (int k = 0; k < kills; ++k) {
         // The confirmed value is the one last published back; everything sent
-        // after it may or may not have reached the file.
+        // after it may or may not have reached the file. Before the first save
+        // the file is the short one the soak wrote, and a kill that comes
+        // before that save leaves it whole: no fewer keys than it had.
         bool ok = false;
-        const int confirmed
-            = readSettings(ui.configPath(), &ok).value(QStringLiteral("gui/displayOffMin")).toInt();
+        const QVariantMap before = readSettings(ui.configPath(), &ok);
+        const int confirmed = before.value(QStringLiteral("gui/displayOffMin")).toInt();
+        const int fewestKeys = qMin(keys, int(before.size()));
         QElapsedTimer burst;
         burst.start();
         const int killAt = int(rng().bounded(400));
@@ -657,7 +660,7 @@ KillCounts powercutConfig(BrokerFixture &broker, int kills)
         counts.countLeft(ui.configPath());
         const QVariantMap values = readSettings(ui.configPath(), &ok);
         const int now = values.value(QStringLiteral("gui/displayOffMin")).toInt();
-        if (!ok || values.size() < keys)
+        if (!ok || values.size() < fewestKeys)
             ++counts.corrupt;
         else if (now < confirmed || now > value)
             ++counts.wrongContent;
