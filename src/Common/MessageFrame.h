@@ -61,6 +61,16 @@ public:
     // Routes are tried in the order they were added; the first match wins.
     // topic is the whole topic (base plus suffix, or an absolute topic).
     void route(const QString &topic, Handler handler, Match match = Match::Exact);
+    // The same, handled by a member function of the proxy.
+    template<class Owner>
+    void route(const QString &topic, Owner *owner,
+               void (Owner::*method)(const QJsonObject &, const QString &), Match match = Match::Exact)
+    {
+        route(
+            topic,
+            [owner, method](const QJsonObject &object, const QString &at) { (owner->*method)(object, at); },
+            match);
+    }
     // Matched by equality before any parsing: the payload is not read at all.
     void routeRaw(const QString &topic, RawHandler handler);
 

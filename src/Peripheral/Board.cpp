@@ -41,14 +41,13 @@ Board::Board(MqttClient &mqtt, const QString &base, QObject *parent)
     , m_monitor(c_prefix, [this] { refresh(); })
     , m_frame(base, {QString::fromLatin1(c_prefix)})
 {
-    using namespace std::placeholders;
-    m_frame.route(m_base + QStringLiteral("/info"), std::bind(&Board::onInfoReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/status"), std::bind(&Board::onStatusReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/config"), std::bind(&Board::onConfigReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/display"), std::bind(&Board::onDisplayReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/power"), std::bind(&Board::onPowerReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/event"), std::bind(&Board::onEventReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/audio"), std::bind(&Board::onAudioReceived, this, _1, _2));
+    m_frame.route(m_base + QStringLiteral("/info"), this, &Board::onInfoReceived);
+    m_frame.route(m_base + QStringLiteral("/status"), this, &Board::onStatusReceived);
+    m_frame.route(m_base + QStringLiteral("/config"), this, &Board::onConfigReceived);
+    m_frame.route(m_base + QStringLiteral("/display"), this, &Board::onDisplayReceived);
+    m_frame.route(m_base + QStringLiteral("/power"), this, &Board::onPowerReceived);
+    m_frame.route(m_base + QStringLiteral("/event"), this, &Board::onEventReceived);
+    m_frame.route(m_base + QStringLiteral("/audio"), this, &Board::onAudioReceived);
 
     connect(&m_mqtt, &MqttClient::connected, this, &Board::refresh);
 

@@ -35,10 +35,9 @@ Clock::Clock(MqttClient &mqtt, const QString &base, QObject *parent)
                       .split(QLatin1Char('\n'), Qt::KeepEmptyParts))
     , m_frame(m_base, frameOptions())
 {
-    using namespace std::placeholders;
-    m_frame.route(QStringLiteral("/ntp/status"), std::bind(&Clock::onStatusReceived, this, _1, _2),
+    m_frame.route(QStringLiteral("/ntp/status"), this, &Clock::onStatusReceived,
                   MessageFrame::Match::Substring);
-    m_frame.route(QStringLiteral("/ntp/config"), std::bind(&Clock::onConfigReceived, this, _1, _2),
+    m_frame.route(QStringLiteral("/ntp/config"), this, &Clock::onConfigReceived,
                   MessageFrame::Match::Substring);
 
     connect(&m_mqtt, &MqttClient::connected, this, &Clock::refresh);

@@ -22,9 +22,8 @@ Ethernet::Ethernet(MqttClient &mqtt, const QString &base, QObject *parent)
     , m_base(base + QStringLiteral("/ethernet"))
     , m_frame(m_base, {QString::fromLatin1(c_prefix)})
 {
-    using namespace std::placeholders;
-    m_frame.route(m_base + QStringLiteral("/state"), std::bind(&Ethernet::onStateReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/config"), std::bind(&Ethernet::onConfigReceived, this, _1, _2));
+    m_frame.route(m_base + QStringLiteral("/state"), this, &Ethernet::onStateReceived);
+    m_frame.route(m_base + QStringLiteral("/config"), this, &Ethernet::onConfigReceived);
 
     connect(&m_mqtt, &MqttClient::connected, this, &Ethernet::reset);
 

@@ -21,11 +21,10 @@ Inspector::Inspector(MqttClient &mqtt, const QString &base, QObject *parent)
     , m_monitor(c_prefix, [this] { refresh(); })
     , m_frame(base, {QString::fromLatin1(c_prefix)})
 {
-    using namespace std::placeholders;
-    m_frame.route(m_base + QStringLiteral("/info"), std::bind(&Inspector::onInfoReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/status"), std::bind(&Inspector::onStatusReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/audio"), std::bind(&Inspector::onAudioReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/stats"), std::bind(&Inspector::onStatsReceived, this, _1, _2),
+    m_frame.route(m_base + QStringLiteral("/info"), this, &Inspector::onInfoReceived);
+    m_frame.route(m_base + QStringLiteral("/status"), this, &Inspector::onStatusReceived);
+    m_frame.route(m_base + QStringLiteral("/audio"), this, &Inspector::onAudioReceived);
+    m_frame.route(m_base + QStringLiteral("/stats"), this, &Inspector::onStatsReceived,
                   MessageFrame::Match::Substring);
 
     connect(&m_mqtt, &MqttClient::connected, this, &Inspector::refresh);

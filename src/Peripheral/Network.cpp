@@ -23,9 +23,8 @@ Network::Network(MqttClient &mqtt, const QString &base, QObject *parent)
     // Created first, so that on every connection its reset() runs before our refresh().
     m_ethernet = new Ethernet(m_mqtt, m_base, this);
 
-    using namespace std::placeholders;
-    m_frame.route(m_base + QStringLiteral("/info"), std::bind(&Network::onInfoReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/status"), std::bind(&Network::onStatusReceived, this, _1, _2));
+    m_frame.route(m_base + QStringLiteral("/info"), this, &Network::onInfoReceived);
+    m_frame.route(m_base + QStringLiteral("/status"), this, &Network::onStatusReceived);
 
     connect(&m_mqtt, &MqttClient::connected, this, &Network::refresh);
 

@@ -23,14 +23,13 @@ MessageFrame::Options frameOptions()
 Update::Update(MqttClient &mqtt, const QString &base, QObject *parent)
     : QObject(parent), m_mqtt(mqtt), m_base(base), m_frame(base, frameOptions())
 {
-    using namespace std::placeholders;
-    const auto progress = std::bind(&Update::onUpdateProgressReceived, this, _1, _2);
-    m_frame.route(m_base + QStringLiteral("/status"), std::bind(&Update::onStatusReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/update/software/status"),
-                  std::bind(&Update::onUpdateStatusReceived, this, _1, _2));
-    m_frame.route(m_base + QStringLiteral("/update/software/progress"), progress);
+    m_frame.route(m_base + QStringLiteral("/status"), this, &Update::onStatusReceived);
+    m_frame.route(m_base + QStringLiteral("/update/software/status"), this, &Update::onUpdateStatusReceived);
+    m_frame.route(m_base + QStringLiteral("/update/software/progress"), this,
+                  &Update::onUpdateProgressReceived);
     // Older services publish their progress under this misspelt name.
-    m_frame.route(m_base + QStringLiteral("/update/software/progess"), progress);
+    m_frame.route(m_base + QStringLiteral("/update/software/progess"), this,
+                  &Update::onUpdateProgressReceived);
 
     m_checkTimer.setSingleShot(true);
 

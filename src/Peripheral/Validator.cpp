@@ -57,19 +57,14 @@ Validator::Validator(MqttClient &mqtt, const QString &base, QObject *parent)
     // A card removal must reach the screens even when its payload is unreadable.
     m_frame.routeRaw(c_cardRemovedTopic,
                      [this](const QByteArray &, const QString &) { Q_EMIT cardRemoved(); });
-    m_frame.route(m_base + QStringLiteral("/info"),
-                  [this](const QJsonObject &o, const QString &t) { onInfoReceived(o, t); });
-    m_frame.route(m_base + QStringLiteral("/status"),
-                  [this](const QJsonObject &o, const QString &t) { onStatusReceived(o, t); });
-    m_frame.route(m_base + QStringLiteral("/config"),
-                  [this](const QJsonObject &o, const QString &t) { onConfigReceived(o, t); });
+    m_frame.route(m_base + QStringLiteral("/info"), this, &Validator::onInfoReceived);
+    m_frame.route(m_base + QStringLiteral("/status"), this, &Validator::onStatusReceived);
+    m_frame.route(m_base + QStringLiteral("/config"), this, &Validator::onConfigReceived);
     m_frame.route(m_base + QStringLiteral("/rfid/retry"),
                   [this](const QJsonObject &, const QString &) { Q_EMIT cardRetry(); });
-    m_frame.route(c_cardFoundTopic, [this](const QJsonObject &o, const QString &t) { onCardFound(o, t); });
-    m_frame.route(m_base + QStringLiteral("/rfid/scanned"),
-                  [this](const QJsonObject &o, const QString &t) { onCardScannedReceived(o, t); });
-    m_frame.route(m_base + QStringLiteral("/barcode/scanned"),
-                  [this](const QJsonObject &o, const QString &t) { onBarcodeScannedReceived(o, t); });
+    m_frame.route(c_cardFoundTopic, this, &Validator::onCardFound);
+    m_frame.route(m_base + QStringLiteral("/rfid/scanned"), this, &Validator::onCardScannedReceived);
+    m_frame.route(m_base + QStringLiteral("/barcode/scanned"), this, &Validator::onBarcodeScannedReceived);
     m_frame.route(m_base + QStringLiteral("/barcode/maintenance/scanned"),
                   [this](const QJsonObject &o, const QString &) { Q_EMIT maintenanceBarcodeScanned(o); });
 
