@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlError>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QtTest>
+
+#include <memory>
 
 // The controller stand-in plus the two objects the maintenance pages reach
 // through it.
@@ -75,6 +78,7 @@ private slots:
     void pages_data();
     void pages();
     void ethernetTabOpensConfiguration();
+    void buttonShadowWaitsForTheWindow();
 
 private:
     static bool clippedAway(QQuickItem *item);
@@ -373,6 +377,35 @@ void tst_SettingsPagesCapture::ethernetTabOpensConfiguration()
     // A second tap while the page is open adds nothing.
     QVERIFY(QMetaObject::invokeMethod(ethernet, "configure"));
     QCOMPARE(stack->property("depth").toInt(), 3);
+}
+
+// A page is made before the stack puts it in the window, when the renderer is
+// not known yet. Its raised buttons must not take the GPU's soft shadow then:
+// on a board without one, that shadow asks the platform for an OpenGL context
+// and is thrown away once the button reaches the window.
+void tst_SettingsPagesCapture::buttonShadowWaitsForTheWindow()
+{
+    QQmlComponent component(m_engine);
+    component.setData("import QtQuick 2.15\nimport \"qml/controls\"\n"
+                      "CustomButton { flat: false; width: 120; height: 48; text: \"OK\" }",
+                      QUrl(QStringLiteral("qrc:/RaisedButton.qml")));
+    const std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto *button = qobject_cast<QQuickItem *>(object.get());
+    QVERIFY(button);
+    QObject *shadow = nullptr;
+    for (QObject *child : button->findChildren<QObject *>()) {
+        if (child->inherits("QQuickLoader"))
+            shadow = child;
+    }
+    QVERIFY(shadow);
+    QCOMPARE(shadow->property("item").value<QObject *>(), nullptr);
+
+    button->setParentItem(m_window->contentItem());
+    QTRY_VERIFY(shadow->property("item").value<QObject *>());
+    const bool soft = QByteArray(shadow->property("item").value<QObject *>()->metaObject()->className())
+                          .startsWith("DropShadow");
+    QCOMPARE(soft, m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software);
 }
 
 QTEST_MAIN(tst_SettingsPagesCapture)

@@ -13,7 +13,18 @@ Loader {
     property Rectangle source
     property real radius: 0
 
-    sourceComponent: GraphicsInfo.api === GraphicsInfo.Software ? plainShadow : softShadow
+    // Chosen once the button is in a window. Before that the renderer reads
+    // as unknown (a page is made before the stack takes it), and the soft
+    // shadow built then on a board without a GPU would ask the platform for
+    // an OpenGL context, only to be replaced a moment later. A button taken
+    // out of the window keeps the shadow it has.
+    readonly property int api: GraphicsInfo.api
+    function choose() {
+        if (api !== GraphicsInfo.Unknown)
+            sourceComponent = api === GraphicsInfo.Software ? plainShadow : softShadow
+    }
+    onApiChanged: choose()
+    Component.onCompleted: choose()
 
     Component {
         id: softShadow
