@@ -78,7 +78,8 @@ private slots:
     void pages_data();
     void pages();
     void ethernetTabOpensConfiguration();
-    void buttonShadowWaitsForTheWindow();
+    void gpuFormWaitsForTheWindow_data();
+    void gpuFormWaitsForTheWindow();
 
 private:
     static bool clippedAway(QQuickItem *item);
@@ -380,32 +381,46 @@ void tst_SettingsPagesCapture::ethernetTabOpensConfiguration()
 }
 
 // A page is made before the stack puts it in the window, when the renderer is
-// not known yet. Its raised buttons must not take the GPU's soft shadow then:
-// on a board without one, that shadow asks the platform for an OpenGL context
-// and is thrown away once the button reaches the window.
-void tst_SettingsPagesCapture::buttonShadowWaitsForTheWindow()
+// not known yet. What draws differently by renderer must not take the GPU's
+// form then: on a board without one, the soft shadow and the toolkit's lamp
+// ask the platform for an OpenGL context, only to be replaced a moment later.
+void tst_SettingsPagesCapture::gpuFormWaitsForTheWindow_data()
 {
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QByteArray>("gpuForm");
+    QTest::newRow("raised button") << QByteArray("CustomButton { flat: false; width: 120; height: 48 }")
+                                   << QByteArray("DropShadow");
+    QTest::newRow("status lamp") << QByteArray("StatusLamp { active: true; color: \"#41b987\" }")
+                                 << QByteArray("StatusIndicator");
+}
+
+void tst_SettingsPagesCapture::gpuFormWaitsForTheWindow()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(QByteArray, gpuForm);
+
     QQmlComponent component(m_engine);
-    component.setData("import QtQuick 2.15\nimport \"qml/controls\"\n"
-                      "CustomButton { flat: false; width: 120; height: 48; text: \"OK\" }",
-                      QUrl(QStringLiteral("qrc:/RaisedButton.qml")));
+    component.setData("import QtQuick 2.15\nimport \"qml/controls\"\n" + declaration,
+                      QUrl(QStringLiteral("qrc:/Probe.qml")));
     const std::unique_ptr<QObject> object(component.create());
     QVERIFY2(object, qPrintable(component.errorString()));
-    auto *button = qobject_cast<QQuickItem *>(object.get());
-    QVERIFY(button);
-    QObject *shadow = nullptr;
-    for (QObject *child : button->findChildren<QObject *>()) {
-        if (child->inherits("QQuickLoader"))
-            shadow = child;
+    auto *item = qobject_cast<QQuickItem *>(object.get());
+    QVERIFY(item);
+    QObject *loader = item->inherits("QQuickLoader") ? item : nullptr;
+    for (QObject *child : item->findChildren<QObject *>()) {
+        if (!loader && child->inherits("QQuickLoader"))
+            loader = child;
     }
-    QVERIFY(shadow);
-    QCOMPARE(shadow->property("item").value<QObject *>(), nullptr);
+    QVERIFY(loader);
+    QCOMPARE(loader->property("item").value<QObject *>(), nullptr);
 
-    button->setParentItem(m_window->contentItem());
-    QTRY_VERIFY(shadow->property("item").value<QObject *>());
-    const bool soft = QByteArray(shadow->property("item").value<QObject *>()->metaObject()->className())
-                          .startsWith("DropShadow");
-    QCOMPARE(soft, m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software);
+    item->setParentItem(m_window->contentItem());
+    QTRY_VERIFY(loader->property("item").value<QObject *>());
+    const QMetaObject *form = loader->property("item").value<QObject *>()->metaObject();
+    bool gpu = false;
+    for (; form && !gpu; form = form->superClass())
+        gpu = QByteArray(form->className()).startsWith(gpuForm);
+    QCOMPARE(gpu, m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software);
 }
 
 QTEST_MAIN(tst_SettingsPagesCapture)

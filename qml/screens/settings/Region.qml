@@ -2,7 +2,6 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
-import QtQuick.Extras 1.4
 import "../../controls"
 import "SettingsLogic.js" as Logic
 
@@ -178,7 +177,7 @@ SettingsPage {
             Layout.preferredHeight: 40
             text: manager.dynTr + qsTr("NTP Synced")
         }
-        StatusIndicator {
+        StatusLamp {
             objectName: "ntpSyncedLamp"
             Layout.leftMargin: 12
             color: "#41b987"
