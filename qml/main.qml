@@ -59,56 +59,87 @@ ApplicationWindow {
     readonly property bool screensInWindow: FirstFrame.shown
     readonly property bool headerShown: fullWindowScreens.indexOf(currentScreen) < 0
 
-    function createScreens() {
-        var created = {}
+    // Before the first frame only the screen shown is built, so the first
+    // picture waits for no other; the rest of the passengers' screens are
+    // built as it is out, before any passenger comes. A technician's screen
+    // is built the first time it is named: most days no technician comes,
+    // and those two are more items than all the passengers' screens.
+    readonly property var onDemandScreens: ["Login", "Settings"]
+    // Names whose document did not load or build: reported once, not at
+    // every naming.
+    property var unavailableScreens: ({})
+
+    // Builds the named screens not built yet, in one change of the map.
+    function buildScreens(names) {
+        var built = {}
+        for (var name in screens)
+            built[name] = screens[name]
+        var added = false
         for (var i = 0; i < screenDocuments.length; ++i) {
             var entry = screenDocuments[i]
-            var component = Qt.createComponent(Qt.resolvedUrl(entry.url), Component.PreferSynchronous)
-            if (component.status !== Component.Ready) {
-                console.warn("[QML] Screen not available : " + entry.name + " (" + component.errorString().trim() + ")")
+            if (names.indexOf(entry.name) < 0 || built[entry.name] || unavailableScreens[entry.name])
                 continue
-            }
-            var full = fullWindowScreens.indexOf(entry.name) >= 0
-            // Created at the size it keeps (the bindings below hold it there):
-            // created empty, every layout in it would be worked out a second
-            // time and every icon sized by it decoded again.
-            var screen = component.createObject(screenArea, {
-                                                    "objectName": entry.name,
-                                                    "y": full ? -header.height : 0,
-                                                    "width": screenArea.width,
-                                                    "height": screenArea.height + (full ? header.height : 0),
-                                                    "visible": root.currentScreen === entry.name
-                                                })
+            var screen = createScreen(entry)
             if (!screen) {
-                console.warn("[QML] Screen could not be created : " + entry.name)
+                unavailableScreens[entry.name] = true
                 continue
             }
-            screen.width = Qt.binding(function () {
-                return screenArea.width
-            })
-            screen.height = Qt.binding(function (full) {
-                return function () {
-                    return screenArea.height + (full ? header.height : 0)
-                }
-            }(full))
-            screen.visible = Qt.binding(function (name) {
-                return function () {
-                    return root.currentScreen === name
-                }
-            }(entry.name))
-            // Out of the window until the first frame is out, unless shown:
-            // a hidden screen in it still has its pictures, texts and glyphs
-            // made ready for drawing, which the first frame would wait for.
-            // Built in it, so what depends on the window (the popups' overlay)
-            // is already bound.
-            screen.parent = Qt.binding(function (name) {
-                return function () {
-                    return root.screensInWindow || root.currentScreen === name ? screenArea : null
-                }
-            }(entry.name))
-            created[entry.name] = screen
+            built[entry.name] = screen
+            added = true
         }
-        screens = created
+        if (added)
+            screens = built
+    }
+
+    function passengerScreens() {
+        var names = []
+        for (var i = 0; i < screenDocuments.length; ++i) {
+            if (onDemandScreens.indexOf(screenDocuments[i].name) < 0)
+                names.push(screenDocuments[i].name)
+        }
+        return names
+    }
+
+    function createScreen(entry) {
+        var component = Qt.createComponent(Qt.resolvedUrl(entry.url), Component.PreferSynchronous)
+        if (component.status !== Component.Ready) {
+            console.warn("[QML] Screen not available : " + entry.name + " (" + component.errorString().trim() + ")")
+            return null
+        }
+        var full = fullWindowScreens.indexOf(entry.name) >= 0
+        // Created at the size it keeps (the bindings below hold it there):
+        // created empty, every layout in it would be worked out a second
+        // time and every icon sized by it decoded again.
+        var screen = component.createObject(screenArea, {
+                                                "objectName": entry.name,
+                                                "y": full ? -header.height : 0,
+                                                "width": screenArea.width,
+                                                "height": screenArea.height + (full ? header.height : 0),
+                                                "visible": root.currentScreen === entry.name
+                                            })
+        if (!screen) {
+            console.warn("[QML] Screen could not be created : " + entry.name)
+            return null
+        }
+        screen.width = Qt.binding(function () {
+            return screenArea.width
+        })
+        screen.height = Qt.binding(function () {
+            return screenArea.height + (full ? header.height : 0)
+        })
+        screen.visible = Qt.binding(function () {
+            return root.currentScreen === entry.name
+        })
+        // One built before the first frame and hidden again (named, then
+        // another named) stays out of the window until that frame is out:
+        // a hidden screen in it still has its pictures, texts and glyphs
+        // made ready for drawing, which the first frame would wait for.
+        // Built in it, so what depends on the window (the popups' overlay)
+        // is already bound.
+        screen.parent = Qt.binding(function () {
+            return root.screensInWindow || root.currentScreen === entry.name ? screenArea : null
+        })
+        return screen
     }
 
     x: 0
@@ -118,7 +149,11 @@ ApplicationWindow {
     visible: true
     title: "Validator"
 
-    Component.onCompleted: createScreens()
+    Component.onCompleted: buildScreens([currentScreen])
+    onCurrentScreenChanged: buildScreens([currentScreen])
+    // The controller's warm-up of the result screens follows this, a turn
+    // of the event loop later.
+    onScreensInWindowChanged: buildScreens(passengerScreens())
 
     // The picture is made at the window's size (header part included), so it
     // is drawn pixel for pixel: no filtering on each frame of the idle animation.

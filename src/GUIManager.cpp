@@ -108,8 +108,10 @@ void GUIManager::load()
     m_engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     if (auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().value(0))) {
         window->installEventFilter(this);
-        // Once the first picture is out, not on its way.
-        FirstFrame::of(window)->whenShown(this, [this] { warmUpResultScreens(); });
+        // Once the first picture is out, not on its way; a turn later, as
+        // the window builds the screens it left for after that picture.
+        FirstFrame::of(window)->whenShown(
+            this, [this] { QTimer::singleShot(0, this, &GUIManager::warmUpResultScreens); });
     }
     setLanguage(m_config.get(QStringLiteral("gui/locale")).toString());
     m_eventLog.push(new Event(QStringLiteral("General"), QStringLiteral("Application started"), QString(),

@@ -3,10 +3,13 @@
 
 #include <QFontDatabase>
 #include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 // The real screens behind the real controller: validation results published by
 // a stand-in validator service reach the window through the broker, the proxy
@@ -31,6 +34,24 @@ private slots:
     }
 
     void resultsLanguageAndMaintenanceGesture();
+
+public slots:
+    // Watches the result screens' texts once both are built.
+    void watchResultScreens()
+    {
+        const QVariantMap screens = m_window->property("screens").toMap();
+        auto *valid = qobject_cast<QQuickItem *>(screens.value(QStringLiteral("Valid")).value<QObject *>());
+        auto *invalid
+            = qobject_cast<QQuickItem *>(screens.value(QStringLiteral("Invalid")).value<QObject *>());
+        if (m_subtitleShown || !valid || !invalid)
+            return;
+        m_subtitleShown = std::make_unique<QSignalSpy>(textItem(valid, QStringLiteral("resultSubtitle")),
+                                                       SIGNAL(textChanged(QString)));
+        m_leftLabelShown = std::make_unique<QSignalSpy>(textItem(valid, QStringLiteral("leftLabel")),
+                                                        SIGNAL(textChanged(QString)));
+        m_denyReasonShown = std::make_unique<QSignalSpy>(textItem(invalid, QStringLiteral("denyReason")),
+                                                         SIGNAL(textChanged(QString)));
+    }
 
 private:
     // The text item of a label, also when the label sits inside a control.
@@ -71,6 +92,10 @@ private:
     }
 
     BrokerFixture m_broker;
+    QQuickWindow *m_window = nullptr;
+    std::unique_ptr<QSignalSpy> m_subtitleShown;
+    std::unique_ptr<QSignalSpy> m_leftLabelShown;
+    std::unique_ptr<QSignalSpy> m_denyReasonShown;
 };
 
 void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
@@ -82,20 +107,19 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
     QCOMPARE(manager.engine().rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(manager.engine().rootObjects().first());
     QVERIFY(window);
-    // What the result screens show, from before the warm-up that follows the first frame.
-    const QVariantMap screens = window->property("screens").toMap();
-    auto *validScreen = qobject_cast<QQuickItem *>(screens.value(QStringLiteral("Valid")).value<QObject *>());
-    auto *invalidScreen
-        = qobject_cast<QQuickItem *>(screens.value(QStringLiteral("Invalid")).value<QObject *>());
-    QVERIFY(validScreen && invalidScreen);
-    QQuickItem *subtitle = textItem(validScreen, QStringLiteral("resultSubtitle"));
-    QQuickItem *leftLabel = textItem(validScreen, QStringLiteral("leftLabel"));
-    QQuickItem *denyReason = textItem(invalidScreen, QStringLiteral("denyReason"));
-    QVERIFY(subtitle && leftLabel && denyReason);
-    QSignalSpy subtitleShown(subtitle, SIGNAL(textChanged(QString)));
-    QSignalSpy leftLabelShown(leftLabel, SIGNAL(textChanged(QString)));
-    QSignalSpy denyReasonShown(denyReason, SIGNAL(textChanged(QString)));
+    // Only the screen shown is built for the first frame; the result screens
+    // are built as it is out, and run through sample results a turn later.
+    // What they show is watched from their building on.
+    const QVariantMap firstScreens = window->property("screens").toMap();
+    QCOMPARE(firstScreens.keys(), QStringList {QStringLiteral("Busy")});
+    QVERIFY(QQmlProperty(window, QStringLiteral("screens"))
+                .connectNotifySignal(this, SLOT(watchResultScreens())));
+    m_window = window;
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(m_subtitleShown);
+    QSignalSpy &subtitleShown = *m_subtitleShown;
+    QSignalSpy &leftLabelShown = *m_leftLabelShown;
+    QSignalSpy &denyReasonShown = *m_denyReasonShown;
     QVERIFY(h.waitConnected());
     QQuickItem *root = window->contentItem();
 
@@ -103,12 +127,15 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
     QTRY_COMPARE(manager.screen(), QStringLiteral("ScanScreens"));
     QTRY_VERIFY(findItem(root, QStringLiteral("ScanScreens"))->isVisible());
 
-    // The hidden screens join the window once the first frame is out: left
-    // out, each one's pictures and texts would be made ready for drawing at
-    // its first showing, with the first passenger's result waiting on it.
+    // The passengers' screens are in the window once the first frame is
+    // out: left out, each one's pictures and texts would be made ready for
+    // drawing at its first showing, with the first passenger's result
+    // waiting on it. The technician's are built when first named.
     for (const char *name : {"InitPage", "Busy", "Valid", "Invalid", "AlreadyValid", "Retry", "OutOfOrder",
-                             "OutOfService", "ScreenSaver", "Settings", "Login"})
+                             "OutOfService", "ScreenSaver"})
         QVERIFY2(findItem(root, QLatin1String(name)), name);
+    QVERIFY(!findItem(root, QStringLiteral("Login")));
+    QVERIFY(!findItem(root, QStringLiteral("Settings")));
 
     // After the first frame the result screens are run through sample
     // results, ahead of the first passenger: none of them may stay behind.
@@ -177,6 +204,8 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
     QTRY_COMPARE_WITH_TIMEOUT(manager.screen(), QStringLiteral("Login"), 5000);
+    QQuickItem *login = findItem(root, QStringLiteral("Login"));
+    QVERIFY(login && login->isVisible());
 }
 
 QTEST_MAIN(tst_ControllerScreens)

@@ -32,7 +32,7 @@ private slots:
     void screens();
     void languageSwitchRetranslatesAtOnce();
     void animationFramesSitOnTheBackdrop();
-    void hiddenScreensJoinAfterTheFirstFrame();
+    void screensBuiltForAndAfterTheFirstFrame();
 
 private:
     struct Shot
@@ -509,9 +509,11 @@ void tst_ScreenCapture::animationFramesSitOnTheBackdrop()
     }
 }
 
-// Every screen is built at start, but a hidden one joins the window only once
-// the first frame is out; one shown before that is in it, and shown, at once.
-void tst_ScreenCapture::hiddenScreensJoinAfterTheFirstFrame()
+// Only the screen shown is built for the first frame; the other passengers'
+// screens are built, in the window, as it is out, and a technician's screen
+// when first named. One built before the first frame and hidden again stays
+// out of the window until then.
+void tst_ScreenCapture::screensBuiltForAndAfterTheFirstFrame()
 {
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/qml"));
@@ -524,24 +526,41 @@ void tst_ScreenCapture::hiddenScreensJoinAfterTheFirstFrame()
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     QVERIFY(window);
     QQuickItem *root = window->contentItem();
+    const auto built = [window] {
+        return window->property("screens").toMap();
+    };
 
     // Loaded, nothing drawn yet.
-    QVERIFY(findItem(root, QStringLiteral("Busy")));
-    QVERIFY(!findItem(root, QStringLiteral("Settings")));
+    QCOMPARE(built().keys(), QStringList {QStringLiteral("Busy")});
+    QQuickItem *busy = findItem(root, QStringLiteral("Busy"));
+    QVERIFY(busy && busy->isVisible());
     manager->setScreen(QStringLiteral("Login"));
     QQuickItem *login = findItem(root, QStringLiteral("Login"));
     QVERIFY(login);
     QVERIFY(login->isVisible());
+    QVERIFY(!busy->parentItem());
+    QCOMPARE(built().size(), 2);
 
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const QVariantMap screens = window->property("screens").toMap();
-    QCOMPARE(screens.size(), 12);
+    QTRY_COMPARE(built().size(), 11);
+    QVERIFY(!built().contains(QStringLiteral("Settings")));
+    const QVariantMap screens = built();
     for (auto it = screens.cbegin(); it != screens.cend(); ++it) {
         const auto *screen = qobject_cast<QQuickItem *>(it.value().value<QObject *>());
         QVERIFY2(screen, qPrintable(it.key()));
         QTRY_VERIFY2(screen->parentItem() == login->parentItem(), qPrintable(it.key()));
         QCOMPARE(screen->isVisible(), it.key() == QLatin1String("Login"));
     }
+
+    manager->setScreen(QStringLiteral("Settings"));
+    QQuickItem *settings = findItem(root, QStringLiteral("Settings"));
+    QVERIFY(settings && settings->isVisible());
+    QVERIFY(!login->isVisible());
+    QCOMPARE(built().size(), 12);
+    // Named again, nothing is built twice.
+    manager->setScreen(QStringLiteral("Login"));
+    manager->setScreen(QStringLiteral("Settings"));
+    QCOMPARE(built().value(QStringLiteral("Settings")).value<QObject *>(), settings);
 }
 
 QTEST_MAIN(tst_ScreenCapture)

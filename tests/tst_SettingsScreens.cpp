@@ -94,8 +94,6 @@ void tst_SettingsScreens::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(m_harness->waitConnected());
     m_harness->setValidator(QStringLiteral("degraded"));
-    QVERIFY(screen(QStringLiteral("Login")));
-    QVERIFY(screen(QStringLiteral("Settings")));
 }
 
 void tst_SettingsScreens::cleanupTestCase()

@@ -320,6 +320,19 @@ int runChild(const QString &mode, const QString &what, int samples, int idleSeco
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 2;
+    // A figure that load on the machine does not blur: what was built to get
+    // to the first frame, counted as the document is loaded, since nothing
+    // is built between that and the first frame, and the screens left for
+    // after it are built as it is out. Built is not the same as in the
+    // window: a hidden screen built before the first frame joins it after.
+    const int inWindow = countItems(window->contentItem());
+    int built = inWindow;
+    const QVariantMap screens = window->property("screens").toMap();
+    for (const QVariant &screen : screens) {
+        const auto *item = qobject_cast<QQuickItem *>(screen.value<QObject *>());
+        if (item && !item->parentItem())
+            built += countItems(item);
+    }
 
     std::atomic<qint64> lastSwap {0};
     QObject::connect(
@@ -339,18 +352,7 @@ int runChild(const QString &mode, const QString &what, int samples, int idleSeco
         return 3;
     out << "loaded-ns " << loadedAt << '\n';
     out << "first-frame-ns " << lastSwap.load() << '\n';
-    // A figure that load on the machine does not blur: what was built to get there.
-    // Built is not the same as in the window: hidden screens join it after
-    // the first frame.
-    const int inWindow = countItems(window->contentItem());
     out << "items " << inWindow << '\n';
-    int built = inWindow;
-    const QVariantMap screens = window->property("screens").toMap();
-    for (const QVariant &screen : screens) {
-        const auto *item = qobject_cast<QQuickItem *>(screen.value<QObject *>());
-        if (item && !item->parentItem())
-            built += countItems(item);
-    }
     out << "items-built " << built << '\n';
 
     if (what == QLatin1String("latency") || what == QLatin1String("latency-scan")) {

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtGraphicalEffects 1.0
 
 // The shadow under a raised button, made only while one is wanted. With a GPU
 // it is a soft shadow of the button's own shape, with the shape drawn again
@@ -20,24 +19,15 @@ Loader {
     // out of the window keeps the shadow it has.
     readonly property int api: GraphicsInfo.api
     function choose() {
-        if (api !== GraphicsInfo.Unknown)
-            sourceComponent = api === GraphicsInfo.Software ? plainShadow : softShadow
+        if (api === GraphicsInfo.Software)
+            sourceComponent = plainShadow
+        else if (api !== GraphicsInfo.Unknown)
+            setSource(Qt.resolvedUrl("SoftShadow.qml"), {
+                          "source": root.source
+                      })
     }
     onApiChanged: choose()
     Component.onCompleted: choose()
-
-    Component {
-        id: softShadow
-
-        DropShadow {
-            source: root.source
-            horizontalOffset: 3
-            verticalOffset: 3
-            radius: 8
-            samples: 16
-            color: "#80000000"
-        }
-    }
 
     Component {
         id: plainShadow
