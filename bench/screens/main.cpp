@@ -473,7 +473,9 @@ int main(int argc, char *argv[])
 
     // --start-only: the start-up figures alone, for a quick look.
     const bool startOnly = args.contains(QStringLiteral("--start-only"));
-    const int starts = 5;
+    // Eleven a side: a stall of the machine in one start or two moves a
+    // median of five.
+    const int starts = 11;
     const int samples = 300;
     const int idleSeconds = 20;
     const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
