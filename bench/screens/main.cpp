@@ -335,8 +335,18 @@ int runChild(const QString &mode, const QString &what, int samples, int idleSeco
     }
 
     std::atomic<qint64> lastSwap {0};
+    // Kept apart from the last: the screens built as the first frame is out
+    // ask for a second one, which may be swapped before the wait below sees
+    // the first.
+    std::atomic<qint64> firstSwap {0};
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [&lastSwap] { lastSwap = nowNs(); },
+        window, &QQuickWindow::frameSwapped, window,
+        [&lastSwap, &firstSwap] {
+            const qint64 now = nowNs();
+            qint64 none = 0;
+            firstSwap.compare_exchange_strong(none, now);
+            lastSwap = now;
+        },
         Qt::DirectConnection);
     QTextStream out(stdout);
 
@@ -351,7 +361,7 @@ int runChild(const QString &mode, const QString &what, int samples, int idleSeco
     if (!waitSwapAfter(0, 20000))
         return 3;
     out << "loaded-ns " << loadedAt << '\n';
-    out << "first-frame-ns " << lastSwap.load() << '\n';
+    out << "first-frame-ns " << firstSwap.load() << '\n';
     out << "items " << inWindow << '\n';
     out << "items-built " << built << '\n';
 
