@@ -416,11 +416,15 @@ void tst_SettingsPagesCapture::gpuFormWaitsForTheWindow()
 
     item->setParentItem(m_window->contentItem());
     QTRY_VERIFY(loader->property("item").value<QObject *>());
-    const QMetaObject *form = loader->property("item").value<QObject *>()->metaObject();
+    QObject *shown = loader->property("item").value<QObject *>();
+    const QMetaObject *form = shown->metaObject();
     bool gpu = false;
     for (; form && !gpu; form = form->superClass())
         gpu = QByteArray(form->className()).startsWith(gpuForm);
     QCOMPARE(gpu, m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software);
+    // A soft shadow without the shape it is cast from draws nothing.
+    if (gpu && shown->metaObject()->indexOfProperty("source") >= 0)
+        QVERIFY(shown->property("source").value<QObject *>());
 }
 
 QTEST_MAIN(tst_SettingsPagesCapture)
