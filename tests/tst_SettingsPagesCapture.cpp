@@ -80,6 +80,8 @@ private slots:
     void ethernetTabOpensConfiguration();
     void gpuFormWaitsForTheWindow_data();
     void gpuFormWaitsForTheWindow();
+    void styleShadowsOnlyWhereAGpuDraws_data();
+    void styleShadowsOnlyWhereAGpuDraws();
 
 private:
     static bool clippedAway(QQuickItem *item);
@@ -425,6 +427,47 @@ void tst_SettingsPagesCapture::gpuFormWaitsForTheWindow()
     // A soft shadow without the shape it is cast from draws nothing.
     if (gpu && shown->metaObject()->indexOfProperty("source") >= 0)
         QVERIFY(shown->property("source").value<QObject *>());
+}
+
+// The style draws a switch's knob, a combo box and its open list through a
+// shadow effect, which the software renderer cannot run: the part was left
+// out there, and an open list's entries lay over the page beneath it.
+void tst_SettingsPagesCapture::styleShadowsOnlyWhereAGpuDraws_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QStringList>("path");
+    const QByteArray dropDown("DropDown { model: [\"auto\", \"static\"]; width: 200 }");
+    QTest::newRow("switch knob") << QByteArray("ToggleSwitch { checked: true }")
+                                 << QStringList {QStringLiteral("indicator"), QStringLiteral("handle")};
+    QTest::newRow("combo box") << dropDown << QStringList {QStringLiteral("background")};
+    QTest::newRow("open list") << dropDown
+                               << QStringList {QStringLiteral("popup"), QStringLiteral("background")};
+}
+
+void tst_SettingsPagesCapture::styleShadowsOnlyWhereAGpuDraws()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(QStringList, path);
+
+    QQmlComponent component(m_engine);
+    component.setData("import QtQuick 2.15\nimport \"qml/controls\"\n" + declaration,
+                      QUrl(QStringLiteral("qrc:/Probe.qml")));
+    const std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto *item = qobject_cast<QQuickItem *>(object.get());
+    QVERIFY(item);
+    item->setParentItem(m_window->contentItem());
+    if (path.first() == QLatin1String("popup"))
+        QVERIFY(QMetaObject::invokeMethod(object->property("popup").value<QObject *>(), "open"));
+    QObject *part = object.get();
+    for (const QString &name : path) {
+        part = part->property(name.toLatin1().constData()).value<QObject *>();
+        QVERIFY2(part, qPrintable(name));
+    }
+    QObject *layer = part->property("layer").value<QObject *>();
+    QVERIFY(layer);
+    const bool gpu = m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+    QTRY_COMPARE(layer->property("enabled").toBool(), gpu);
 }
 
 QTEST_MAIN(tst_SettingsPagesCapture)

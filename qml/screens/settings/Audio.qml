@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
+import "../../controls"
 import "SettingsLogic.js" as Logic
 
 // Sound on or off, and the volume with a sample on release.
@@ -26,7 +27,7 @@ SettingsPage {
             Layout.fillWidth: true
             text: manager.dynTr + qsTr("Audio Enabled")
         }
-        Switch {
+        ToggleSwitch {
             id: audioSwitch
             objectName: "audioSwitch"
             checked: board.audioEnabled

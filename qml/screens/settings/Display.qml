@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
+import "../../controls"
 import "SettingsLogic.js" as Logic
 
 // Brightness, light sensor, cursor, theme and the display-off interval. The
@@ -36,7 +37,7 @@ SettingsPage {
             Layout.preferredWidth: root.innerWidth * 0.5
             text: manager.dynTr + qsTr("Brightness Mode")
         }
-        ComboBox {
+        DropDown {
             id: modeBox
             objectName: "modeBox"
             Layout.fillWidth: true
@@ -91,7 +92,7 @@ SettingsPage {
             Layout.preferredWidth: root.innerWidth * 0.5
             text: manager.dynTr + qsTr("Show Cursor")
         }
-        Switch {
+        ToggleSwitch {
             objectName: "cursorSwitch"
             Layout.alignment: Qt.AlignRight
             checked: manager.showCursor
@@ -102,7 +103,7 @@ SettingsPage {
             Layout.preferredWidth: root.innerWidth * 0.5
             text: manager.dynTr + qsTr("Dark Theme")
         }
-        Switch {
+        ToggleSwitch {
             id: themeSwitch
             objectName: "themeSwitch"
             Layout.alignment: Qt.AlignRight

@@ -212,7 +212,7 @@ Item {
                     font.pixelSize: 17
                     wrapMode: Text.WordWrap
                 }
-                ComboBox {
+                DropDown {
                     id: modeBox
                     objectName: "modeBox"
                     width: grid.fieldWidth

@@ -1,9 +1,10 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "../../controls"
 
 // A choice among untranslated keys shown translated, so a language change
 // re-translates the texts without resetting the choice.
-ComboBox {
+DropDown {
     id: root
 
     font.pixelSize: 16

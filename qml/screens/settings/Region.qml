@@ -68,7 +68,7 @@ SettingsPage {
             Layout.preferredWidth: root.innerWidth / 3
             text: manager.dynTr + qsTr("Locale")
         }
-        ComboBox {
+        DropDown {
             id: localeBox
             objectName: "localeBox"
             Layout.fillWidth: true
@@ -135,7 +135,7 @@ SettingsPage {
             Layout.preferredWidth: root.innerWidth / 3
             text: manager.dynTr + qsTr("Timezone")
         }
-        ComboBox {
+        DropDown {
             id: timezoneBox
             objectName: "timezoneBox"
             Layout.fillWidth: true
@@ -165,7 +165,7 @@ SettingsPage {
             Layout.preferredWidth: root.innerWidth / 3
             text: manager.dynTr + qsTr("NTP Active")
         }
-        Switch {
+        ToggleSwitch {
             id: ntpSwitch
             objectName: "ntpSwitch"
             checked: root.clock ? root.clock.ntpEnabled : false

@@ -78,7 +78,7 @@ Popup {
                 text: manager.dynTr + qsTr("Serial Port:")
                 font.pixelSize: 16
             }
-            ComboBox {
+            DropDown {
                 id: portBox
                 objectName: "portBox"
                 width: 250
@@ -94,7 +94,7 @@ Popup {
                 text: manager.dynTr + qsTr("Flow Ctrl:")
                 font.pixelSize: 16
             }
-            ComboBox {
+            DropDown {
                 id: flowBox
                 objectName: "flowBox"
                 width: 250

@@ -243,7 +243,7 @@ SettingsPage {
             Layout.preferredWidth: root.innerWidth * 0.45
             text: root.labels.passbackQrEnabled
         }
-        Switch {
+        ToggleSwitch {
             id: qrSwitch
             objectName: "qrSwitch"
             Layout.alignment: Qt.AlignRight
@@ -256,7 +256,7 @@ SettingsPage {
             tip: manager.dynTr + qsTr("If enabled, a full error description will\n"
                                       + "be displayed in the 'Out-of-Order' screen\n" + "instead of just an error code.")
         }
-        Switch {
+        ToggleSwitch {
             id: errorDescSwitch
             objectName: "errorDescSwitch"
             Layout.alignment: Qt.AlignRight

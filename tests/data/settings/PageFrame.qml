@@ -189,6 +189,7 @@ ApplicationWindow {
 
     property QtObject eventLogStandIn: QtObject {
         property var data: []
+        property string fileError: ""
         function applyFilter(name) {}
         function applyFilterPeriod(period) {}
     }
