@@ -19,6 +19,8 @@ Loader {
     // out of the window keeps the shadow it has.
     readonly property int api: GraphicsInfo.api
     function choose() {
+        if (item)
+            return
         if (api === GraphicsInfo.Software)
             sourceComponent = plainShadow
         else if (api !== GraphicsInfo.Unknown)
