@@ -86,6 +86,7 @@ private slots:
 private:
     static bool clippedAway(QQuickItem *item);
     QQuickItem *open(const QString &document, const QString &title);
+    std::unique_ptr<QQuickItem> probe(const QByteArray &declaration) const;
     void waitUntilSettled(bool popupOpen);
     QStringList fitProblems() const;
     QObject *standIn(const char *name) const;
@@ -396,17 +397,27 @@ void tst_SettingsPagesCapture::gpuFormWaitsForTheWindow_data()
                                  << QByteArray("StatusIndicator");
 }
 
+// One of the shared controls, made as a page makes it: off the window.
+std::unique_ptr<QQuickItem> tst_SettingsPagesCapture::probe(const QByteArray &declaration) const
+{
+    QQmlComponent component(m_engine);
+    component.setData("import QtQuick 2.15\nimport \"qml/controls\"\n" + declaration,
+                      QUrl(QStringLiteral("qrc:/Probe.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    if (!qobject_cast<QQuickItem *>(object.get())) {
+        qWarning().noquote() << "probe not made:" << component.errorString();
+        return nullptr;
+    }
+    return std::unique_ptr<QQuickItem>(static_cast<QQuickItem *>(object.release()));
+}
+
 void tst_SettingsPagesCapture::gpuFormWaitsForTheWindow()
 {
     QFETCH(QByteArray, declaration);
     QFETCH(QByteArray, gpuForm);
 
-    QQmlComponent component(m_engine);
-    component.setData("import QtQuick 2.15\nimport \"qml/controls\"\n" + declaration,
-                      QUrl(QStringLiteral("qrc:/Probe.qml")));
-    const std::unique_ptr<QObject> object(component.create());
-    QVERIFY2(object, qPrintable(component.errorString()));
-    auto *item = qobject_cast<QQuickItem *>(object.get());
+    const std::unique_ptr<QQuickItem> object = probe(declaration);
+    QQuickItem *item = object.get();
     QVERIFY(item);
     QObject *loader = item->inherits("QQuickLoader") ? item : nullptr;
     for (QObject *child : item->findChildren<QObject *>()) {
@@ -449,12 +460,8 @@ void tst_SettingsPagesCapture::styleShadowsOnlyWhereAGpuDraws()
     QFETCH(QByteArray, declaration);
     QFETCH(QStringList, path);
 
-    QQmlComponent component(m_engine);
-    component.setData("import QtQuick 2.15\nimport \"qml/controls\"\n" + declaration,
-                      QUrl(QStringLiteral("qrc:/Probe.qml")));
-    const std::unique_ptr<QObject> object(component.create());
-    QVERIFY2(object, qPrintable(component.errorString()));
-    auto *item = qobject_cast<QQuickItem *>(object.get());
+    const std::unique_ptr<QQuickItem> object = probe(declaration);
+    QQuickItem *item = object.get();
     QVERIFY(item);
     item->setParentItem(m_window->contentItem());
     if (path.first() == QLatin1String("popup"))
