@@ -20,7 +20,9 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 const QString c_prefix = QStringLiteral("[Diagnostics] ");
@@ -428,7 +430,7 @@ void Diagnostics::saveReport()
         c_dashLine,
     };
     const QString report = lines.join(QLatin1Char('\n'));
-    const QString fileName = QStringLiteral("./%1_%2.txt").arg(QStringLiteral("TestReport"), stamp);
+    const QString fileName = reportFileName(stamp);
 
     qInfo().noquote().nospace() << c_prefix << "\n" << report;
     qInfo().noquote().nospace() << c_prefix << "Saving Diagnostics report to : " << fileName;
@@ -443,11 +445,27 @@ void Diagnostics::saveReport()
         onReportSaved(path, false, QStringLiteral("the working folder is gone : ") + folder);
         return;
     }
+    m_reportsInFlight.insert(path);
     m_reports.replace(path, report.toUtf8());
+}
+
+// Two reports of the same minute (a test done again) both stay: the second
+// and later take a number after the stamp. A name is taken when a file has
+// it or a report is still on its way to it.
+QString Diagnostics::reportFileName(const QString &stamp) const
+{
+    const QDir folder(QDir::currentPath());
+    QString name = QStringLiteral("%1_%2.txt").arg(QStringLiteral("TestReport"), stamp);
+    for (int n = 2; QFileInfo::exists(folder.filePath(name))
+         || m_reportsInFlight.contains(QDir::cleanPath(folder.absoluteFilePath(name)));
+         ++n)
+        name = QStringLiteral("%1_%2_%3.txt").arg(QStringLiteral("TestReport"), stamp).arg(n);
+    return QStringLiteral("./") + name;
 }
 
 void Diagnostics::onReportSaved(const QString &path, bool ok, const QString &error)
 {
+    m_reportsInFlight.remove(path);
     if (!ok) {
         qCritical().noquote().nospace() << c_prefix << "ERROR: Could not save file : " << error;
         emit saveReportFinished(false, QStringLiteral("Could not save Test Report\nERROR: ") + error);
@@ -463,7 +481,8 @@ void Diagnostics::onReportSaved(const QString &path, bool ok, const QString &err
 // a file is taken for ours only when its name is exactly the one we give.
 void Diagnostics::removeOldReports(const QString &folder, const QString &saved)
 {
-    static const QRegularExpression ours(QStringLiteral("^TestReport_[0-9]{8}_[0-9]{4}\\.txt$"));
+    static const QRegularExpression ours(
+        QStringLiteral("^TestReport_([0-9]{8}_[0-9]{4})(?:_([0-9]{1,6}))?\\.txt$"));
     const QDir dir(folder);
     QStringList reports;
     for (const QString &name :
@@ -471,8 +490,16 @@ void Diagnostics::removeOldReports(const QString &folder, const QString &saved)
         if (ours.match(name).hasMatch())
             reports << name;
     }
-    // The stamp in the name sorts as the time it was written. The report
-    // just saved stays even when a clock set back makes it look the oldest.
+    // The stamp in the name sorts as the time it was written, then the number
+    // of a second report of its minute (as a number: _10 after _9). The
+    // report just saved stays even when a clock set back makes it look the
+    // oldest.
+    const auto order = [](const QString &name) {
+        const QRegularExpressionMatch match = ours.match(name);
+        return std::make_pair(match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt());
+    };
+    std::sort(reports.begin(), reports.end(),
+              [&order](const QString &a, const QString &b) { return order(a) < order(b); });
     reports.removeOne(saved);
     for (int i = 0; i < reports.size() - (c_keptReports - 1); ++i) {
         if (!QFile::remove(dir.filePath(reports.at(i))))

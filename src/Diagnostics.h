@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -174,6 +175,7 @@ private:
     QString samUid() const;
     void onReportSaved(const QString &path, bool ok, const QString &error);
     void removeOldReports(const QString &folder, const QString &saved);
+    QString reportFileName(const QString &stamp) const;
     QString boardFirmware() const;
     QList<SerialPortEntry> availablePorts() const;
 
@@ -208,4 +210,6 @@ private:
     SerialPortLister m_serialPortLister;
     // Reports are written off the GUI thread.
     BackgroundWriter m_reports;
+    // Reports asked for and not yet written: their names are taken.
+    QSet<QString> m_reportsInFlight;
 };

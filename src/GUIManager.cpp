@@ -49,6 +49,12 @@ constexpr int c_alreadyValidTicket = 103;
 constexpr int c_alreadyValidCard = 207;
 
 const QString c_display = QStringLiteral("display");
+
+bool isResultScreen(const QString &screen)
+{
+    return screen == QLatin1String("Valid") || screen == QLatin1String("Invalid")
+        || screen == QLatin1String("AlreadyValid") || screen == QLatin1String("Retry");
+}
 } // namespace
 
 GUIManager::GUIManager(Config &config, QObject *parent)
@@ -345,6 +351,36 @@ void GUIManager::settingsStayRequest()
     m_session.resetTimer();
 }
 
+void GUIManager::cardReaderRequest(bool on)
+{
+    if (!m_session.sessionActive()) {
+        qWarning().noquote().nospace()
+            << c_prefix << "WARN: Card reader asked for outside a session. Ignoring.";
+        return;
+    }
+    qInfo().noquote().nospace() << c_prefix << "Card reader for maintenance : " << (on ? "on" : "off");
+    m_cardReaderAsked = on;
+    if (on)
+        m_validator.enableRfid();
+    else
+        m_validator.disableRfid();
+}
+
+void GUIManager::barcodeReaderRequest(bool on)
+{
+    if (!m_session.sessionActive()) {
+        qWarning().noquote().nospace()
+            << c_prefix << "WARN: Barcode reader asked for outside a session. Ignoring.";
+        return;
+    }
+    qInfo().noquote().nospace() << c_prefix << "Barcode reader for maintenance : " << (on ? "on" : "off");
+    m_barcodeReaderAsked = on;
+    if (on)
+        m_validator.enableBarcode();
+    else
+        m_validator.disableBarcode();
+}
+
 bool GUIManager::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -371,12 +407,20 @@ void GUIManager::onActivity()
 
 void GUIManager::onSessionActiveChanged()
 {
+    m_cardReaderAsked = false;
+    m_barcodeReaderAsked = false;
     if (m_session.sessionActive()) {
         if (const User *user = m_session.user())
             m_eventLog.push(new EventLogin(*user));
+        // Nobody stands at a passenger screen during a visit, so nobody would
+        // see a result: no reader reads a card or a ticket then unless a page
+        // of the technician asks for it, and the idle choice at the end of
+        // the visit gives the passengers theirs back.
+        m_validator.disableRfid();
+        m_validator.disableBarcode();
     } else {
         setIdleScreen();
-        m_eventLog.push(new EventLogout());
+        m_eventLog.push(new EventLogout(m_session.endedByExpiry()));
         // The menu's pages, the diagnostics and the report's QR code are the
         // largest things built in service, and garbage once the technician
         // has gone. Left to the collector and the allocator, their pages stay
@@ -432,6 +476,12 @@ void GUIManager::onScreenTimeout()
         qWarning().noquote().nospace() << c_prefix << "WARN: Power action did not happen : " << m_powerAction;
         const QString action = m_powerAction;
         m_powerAction.clear();
+        m_eventLog.push(
+            new Event(QStringLiteral("General"),
+                      action == QLatin1String("Rebooting") ? QStringLiteral("Reboot did not happen")
+                                                           : QStringLiteral("Shutdown did not happen"),
+                      QStringLiteral("Still running %1 s after it was asked for").arg(m_powerBusyMs / 1000),
+                      QDateTime::currentDateTime()));
         if (m_session.sessionActive()) {
             setScreen(QStringLiteral("Settings"));
             emit powerActionFailed(action);
@@ -449,8 +499,12 @@ void GUIManager::setIdleScreen()
         setScreen(QStringLiteral("InitPage"));
         return;
     }
-    if (m_session.sessionActive())
+    if (m_session.sessionActive()) {
+        // A passenger's result shown in a visit gives the technician's pages back.
+        if (isResultScreen(m_screen))
+            setScreen(QStringLiteral("Settings"));
         return;
+    }
 
     const QString status = m_validator.status();
     if (status == QLatin1String("init")) {
@@ -584,19 +638,20 @@ void GUIManager::rebootRequest()
     m_inspector.systemReboot();
 }
 
-// The technician's own actions speak the maintenance pages' language; the
-// passengers see the same moment in theirs.
+// The busy screen stands under the passengers' header (their language's date
+// and flag) and is what a passenger sees of the moment, so its text speaks
+// their language too, whoever asked.
 void GUIManager::showPowerBusy(const char *message)
 {
     setScreen(QStringLiteral("Busy"), m_powerBusyMs);
     m_powerAction = QString::fromLatin1(message);
-    setMessage(m_session.sessionActive() ? m_powerAction : tr(message));
+    setMessage(tr(message));
 }
 
 void GUIManager::exitRequest()
 {
     setScreen(QStringLiteral("Busy"), c_powerBusyMs);
-    setMessage(m_session.sessionActive() ? QStringLiteral("Exiting") : tr("Exiting"));
+    setMessage(tr("Exiting"));
     QTimer::singleShot(c_exitDelayMs, this, []() { QCoreApplication::exit(0); });
 }
 
@@ -614,10 +669,24 @@ void GUIManager::onCardRemoved()
     qWarning().noquote().nospace() << c_prefix << "Validator card removed";
 }
 
+// A result that comes in a visit while no page of the technician waits for
+// it is a passenger's (a card tapped as the visit began, a reader that kept
+// reading): charged or refused, the passenger hears and sees it as always.
+bool GUIManager::resultWanted() const
+{
+    if (!m_session.sessionActive())
+        return true;
+    if (m_cardReaderAsked || m_barcodeReaderAsked)
+        return false;
+    qWarning().noquote().nospace()
+        << c_prefix << "WARN: Validation during a maintenance session : passenger feedback given";
+    return true;
+}
+
 void GUIManager::onCardRetry()
 {
     qWarning().noquote().nospace() << c_prefix << "Validator card retry";
-    if (m_session.sessionActive())
+    if (!resultWanted())
         return;
     m_inspector.audioPlay(c_invalidSound);
     setScreen(QStringLiteral("Retry"), c_resultMs);
@@ -650,11 +719,11 @@ void GUIManager::onTicketValidated(const Transaction &transaction)
     // The sound is asked for before the screens take the new result: handing
     // them the map re-evaluates every binding of the result screens, which
     // the passenger's feedback need not wait for.
-    const bool session = m_session.sessionActive();
-    if (!session)
+    const bool feedback = resultWanted();
+    if (feedback)
         m_inspector.audioPlay(transaction.valid() ? c_validSound : c_invalidSound);
     m_qmlContext->setContextProperty(QStringLiteral("transaction"), map);
-    if (session)
+    if (!feedback)
         return;
 
     const int reason = transaction.denyReasonId();

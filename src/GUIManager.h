@@ -126,6 +126,11 @@ public Q_SLOTS:
     // The technician asks for more time (any touch gives it too).
     void settingsStayRequest();
     void saveDeviceIdRequest(const QString &deviceId);
+    // A maintenance page needs a reader while it waits for a card or a
+    // barcode (a reader test, the configuration scan). Only in a session:
+    // the passengers' screens keep their own rule.
+    void cardReaderRequest(bool on);
+    void barcodeReaderRequest(bool on);
 
 Q_SIGNALS:
     void screenChanged();
@@ -176,6 +181,7 @@ private:
     void updateBoardShutdownDelay();
     void onSessionActiveChanged();
     QString validatorReason() const;
+    bool resultWanted() const;
 
     // Validation feedback
     void onCardDetected(const QString &uid, const QString &type);
@@ -224,4 +230,7 @@ private:
     int m_powerBusyMs = 30000;
     // The power action whose busy screen is shown, empty otherwise.
     QString m_powerAction;
+    // The readers a maintenance page has asked for in this session.
+    bool m_cardReaderAsked = false;
+    bool m_barcodeReaderAsked = false;
 };

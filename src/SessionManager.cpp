@@ -42,6 +42,7 @@ void SessionManager::loginRequest(const QString &pin)
             continue;
         m_timer.setSingleShot(true);
         startTimers();
+        m_endedByExpiry = false;
         m_activeUser = &user;
         qInfo().noquote().nospace() << "[SessionManager] User logged-in : " << user.name << ", "
                                     << user.surname;
@@ -56,6 +57,11 @@ void SessionManager::loginRequest(const QString &pin)
 
 void SessionManager::logoutRequest()
 {
+    endSession(false);
+}
+
+void SessionManager::endSession(bool expired)
+{
     if (!m_activeUser)
         return;
     qInfo().noquote().nospace() << "[SessionManager] User logged-out : " << m_activeUser->name << ", "
@@ -63,6 +69,7 @@ void SessionManager::logoutRequest()
     m_timer.stop();
     m_warningTimer.stop();
     m_activeUser = nullptr;
+    m_endedByExpiry = expired;
     setExpiring(false);
     emit sessionActiveChanged();
 }
@@ -94,7 +101,7 @@ void SessionManager::setExpiring(bool value)
 void SessionManager::onTimeout()
 {
     qWarning().noquote().nospace() << "[SessionManager] Session expired";
-    logoutRequest();
+    endSession(true);
 }
 
 void SessionManager::loadUsers()

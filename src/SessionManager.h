@@ -31,6 +31,8 @@ public:
     // Milliseconds until the session expires; -1 without a session.
     int remainingTime() const;
     const User *user() const { return m_activeUser; }
+    // The last session ended because its time ran out, not by a logout.
+    bool endedByExpiry() const { return m_endedByExpiry; }
 
     // Lets tests shorten the session; takes effect at the next login.
     void setSessionInterval(int ms) { m_sessionMs = ms; }
@@ -56,6 +58,7 @@ private Q_SLOTS:
 
 private:
     void loadUsers();
+    void endSession(bool expired);
     void startTimers();
     void setExpiring(bool value);
 
@@ -67,4 +70,5 @@ private:
     int m_sessionMs = c_sessionMs;
     int m_warningMs = c_warningMs;
     bool m_expiring = false;
+    bool m_endedByExpiry = false;
 };

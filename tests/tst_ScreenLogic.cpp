@@ -132,6 +132,8 @@ private Q_SLOTS:
         } else if (before == QLatin1String("session")) {
             m.settingsLoginRequest(QStringLiteral("4826"));
             m.setMaintenanceScreen();
+            // The visit turns the readers off; what follows is measured after that.
+            QVERIFY(h.peer().waitFor(c_barcodeDisable, 5000));
         }
         h.peer().clear();
         if (status == QLatin1String("offline"))
@@ -287,23 +289,57 @@ private Q_SLOTS:
         QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Screen timeout : Valid")));
     }
 
-    void resultDuringSessionOnlyUpdatesTransaction()
+    void resultDuringSession_data()
     {
+        QTest::addColumn<QString>("asked"); // the reader a maintenance page asked for, "" for none
+        QTest::addColumn<int>("sounds");
+        QTest::newRow("no page waits: the passenger's feedback") << "" << 2;
+        QTest::newRow("card test") << "card" << 0;
+        QTest::newRow("barcode test") << "barcode" << 0;
+    }
+
+    // Readers are off in a visit; a result that comes anyway is a
+    // passenger's, who hears and sees it, unless a page asked for the reader.
+    void resultDuringSession()
+    {
+        QFETCH(QString, asked);
+        QFETCH(int, sounds);
+
         ControllerHarness h(m_broker);
         QVERIFY(h.waitConnected());
-        h.setValidator(QStringLiteral("online"));
+        h.setValidator(QStringLiteral("online"), true);
         GUIManager &m = h.manager();
+        h.peer().clear();
         m.settingsLoginRequest(QStringLiteral("4826"));
         m.setMaintenanceScreen();
         QCOMPARE(m.screen(), QStringLiteral("Settings"));
+        QVERIFY(h.peer().waitFor(c_rfidDisable, 5000));
+        QVERIFY(h.peer().waitFor(c_barcodeDisable, 5000));
+        // The service reports what it was asked.
+        h.setValidator(QStringLiteral("online"), false);
+        if (asked == QLatin1String("card"))
+            m.cardReaderRequest(true);
+        else if (asked == QLatin1String("barcode"))
+            m.barcodeReaderRequest(true);
         h.peer().clear();
 
         h.send(QStringLiteral("vorn/blm/rfid/scanned"), result(true, 0));
-        h.send(QStringLiteral("vorn/blm/rfid/retry"), QByteArray("{}"));
-        QCOMPARE(m.screen(), QStringLiteral("Settings"));
         QCOMPARE(h.transaction().value(QStringLiteral("valid")).toBool(), true);
-        QCOMPARE(h.peer().count(c_audioPlay), 0);
-        QVERIFY(h.log().contains(QStringLiteral("[GUIManager] Validator ticket validated : 2")));
+        QCOMPARE(m.screen(), sounds ? QStringLiteral("Valid") : QStringLiteral("Settings"));
+        h.send(QStringLiteral("vorn/blm/rfid/retry"), QByteArray("{}"));
+        QCOMPARE(m.screen(), sounds ? QStringLiteral("Retry") : QStringLiteral("Settings"));
+        h.sync();
+        QCOMPARE(h.peer().count(c_audioPlay), sounds);
+        // The result's time over, the technician's pages come back.
+        QTRY_COMPARE_WITH_TIMEOUT(m.screen(), QStringLiteral("Settings"), 6000);
+        QVERIFY(m.session().sessionActive());
+
+        // The end of the visit gives the passengers their readers back.
+        h.peer().clear();
+        m.settingsLogoutRequest();
+        QCOMPARE(m.screen(), QStringLiteral("ScanScreens"));
+        QVERIFY(h.peer().waitFor(c_rfidEnable, 5000));
+        QVERIFY(h.peer().waitFor(c_barcodeEnable, 5000));
     }
 
     void displayOff_data()
@@ -379,6 +415,7 @@ private Q_SLOTS:
         QStringList names = eventNames(m);
         QVERIFY(names.contains(QStringLiteral("Ignition off")));
         QVERIFY(names.contains(QStringLiteral("Maintenance logout")));
+        QVERIFY(!names.contains(QStringLiteral("Maintenance logout (session expired)")));
         // The end of the session is published.
         const QJsonObject status
             = QJsonDocument::fromJson(h.peer().payloads(QStringLiteral("vorn/ui/status")).last()).object();

@@ -228,20 +228,34 @@ void tst_SettingsPagesCapture::pages_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("dark");
 
-    for (const QString &language : {QStringLiteral("el_GR"), QStringLiteral("en_IE")}) {
+    // Both languages in the dark theme the pages start in; the light one,
+    // which a technician may choose for the visit, has status colours of its
+    // own and is measured too.
+    struct Look
+    {
+        QString language;
+        bool dark;
+    };
+    for (const Look &look : {Look {QStringLiteral("el_GR"), true}, Look {QStringLiteral("en_IE"), true},
+                             Look {QStringLiteral("en_IE"), false}}) {
+        const QString language = look.language;
         auto row = [&](const char *document, const char *setup) {
             QString name = language + QLatin1Char('-') + QLatin1String(document);
             if (*setup)
                 name += QLatin1Char('-') + QLatin1String(setup);
+            if (!look.dark)
+                name += QStringLiteral("-light");
             QTest::newRow(qPrintable(name))
-                << language << QString::fromLatin1(document) << QString::fromLatin1(setup);
+                << language << QString::fromLatin1(document) << QString::fromLatin1(setup) << look.dark;
         };
         row("Network", "general");
         row("Network", "ethernet");
         row("EthernetConfig", "");
         row("EthernetConfig", "refused");
         row("EthernetConfig", "clash");
+        row("EthernetConfig", "list");
         row("Update", "ready");
         row("Update", "disconnected");
         row("EventLog", "");
@@ -258,8 +272,10 @@ void tst_SettingsPagesCapture::pages()
     QFETCH(QString, language);
     QFETCH(QString, document);
     QFETCH(QString, setup);
+    QFETCH(bool, dark);
 
     m_manager->setLanguage(language);
+    m_window->setProperty("dark", dark);
     QObject *update = standIn("updateStandIn");
     const bool ready = setup != QLatin1String("disconnected");
     update->setProperty("status",
@@ -307,6 +323,14 @@ void tst_SettingsPagesCapture::pages()
         QQuickItem *notes = findItem(page, QStringLiteral("notes"));
         QTRY_VERIFY(notes->isVisible());
     }
+    if (setup == QLatin1String("list")) {
+        // The open list, its chosen entry marked.
+        QObject *mode = page->property("modeBox").value<QObject *>();
+        mode->setProperty("currentIndex", 1);
+        QObject *popup = mode->property("popup").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+    }
     if (setup == QLatin1String("expanded")) {
         QQuickItem *list = page->property("list").value<QQuickItem *>();
         QVERIFY(list);
@@ -331,7 +355,7 @@ void tst_SettingsPagesCapture::pages()
         }
         QTRY_VERIFY(page->property(popup).value<QObject *>()->property("opened").toBool());
     }
-    waitUntilSettled(setup == QLatin1String("refused")
+    waitUntilSettled(setup == QLatin1String("refused") || setup == QLatin1String("list")
                      || (document == QLatin1String("Diagnostics") && !setup.isEmpty()));
 
     const QImage image = m_window->grabWindow();
@@ -356,6 +380,9 @@ void tst_SettingsPagesCapture::pages()
         if (QObject *open = page->property(popup).value<QObject *>())
             QMetaObject::invokeMethod(open, "close");
     }
+    if (setup == QLatin1String("list"))
+        QMetaObject::invokeMethod(
+            page->property("modeBox").value<QObject *>()->property("popup").value<QObject *>(), "close");
     waitUntilSettled(false);
     // Closing the message of a saved report leaves the page.
     QObject *stack = m_window->property("stack").value<QObject *>();

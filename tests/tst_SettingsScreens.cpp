@@ -404,13 +404,15 @@ void tst_SettingsScreens::audioAndDisplayReachTheirServices()
     // The display page has the board report its sensor only while it is open.
     log.clear();
     openPage(4);
-    // A number typed and ended with the keyboard's Enter applies at once.
+    // A number typed is saved by Save, not by the keyboard's Enter.
     QObject *offBox = currentPage()->property("offBox").value<QObject *>();
     QVERIFY(offBox);
     const int offMin = m_harness->manager().displayOffMin();
     typeInto(offBox->property("contentItem").value<QQuickItem *>(), QString::number(offMin + 7));
     QMetaObject::invokeMethod(screen(QStringLiteral("Settings"))->property("keyboard").value<QObject *>(),
                               "press", Q_ARG(QVariant, QStringLiteral("\u23ce")));
+    QCOMPARE(m_harness->manager().displayOffMin(), offMin);
+    tap(findItem(currentPage(), QStringLiteral("saveButton")));
     QCOMPARE(m_harness->manager().displayOffMin(), offMin + 7);
     m_harness->manager().setDisplayOffMin(offMin);
     QVERIFY(log.contains(QStringLiteral("[Board] Monitor started : 1000 msec(s)")));
@@ -533,12 +535,14 @@ void tst_SettingsScreens::barcodeTestCountsOnlyTheBarcodeReader()
     QTRY_COMPARE(diagnostics->property("barcodeScan").toString(), QStringLiteral("OK"));
     QTRY_VERIFY(!message->property("visible").toBool());
 
-    // With no test running, a barcode read counts for nothing.
+    // With no test running, a barcode read counts for nothing here: it is a
+    // passenger's, who gets the result screen before the pages come back.
     diagnostics->setProperty("barcodeScan", QString());
     m_harness->send(QStringLiteral("vorn/blm/barcode/scanned"),
                     R"({"transaction": {"result": true, "type": 0}})");
     QCOMPARE(diagnostics->property("barcodeScan").toString(), QString());
-    QMetaObject::invokeMethod(screen(QStringLiteral("Settings")), "back");
+    QCOMPARE(m_harness->manager().screen(), QStringLiteral("Valid"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_harness->manager().screen(), QStringLiteral("Settings"), 6000);
     QTRY_COMPARE(settingsStack()->property("depth").toInt(), 1);
     QTRY_VERIFY(!settingsStack()->property("busy").toBool());
 }

@@ -2,6 +2,7 @@
 #include "ItemTree.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QJsonArray>
@@ -49,6 +50,16 @@ private slots:
     void obcUrlShownWithoutItsPassword_data();
     void obcUrlShownWithoutItsPassword();
     void volumeSamplePlaysAtTheNewVolume();
+    void readersFollowTheVisit();
+    void reportsOfOneMinuteBothKept();
+    void leavingWithUnsavedEditsAsks_data();
+    void leavingWithUnsavedEditsAsks();
+    void ethernetShowsTheReportedMode();
+    void addressFieldsInAutoModeSayWhy();
+    void wrongPinSaysSo();
+    void regionRowsStayPut();
+    void updateCheckSaysItRan();
+    void popupsReadAndDimAlike();
 
 private:
     QQuickItem *screen(const QString &name) const { return findItem(m_window->contentItem(), name); }
@@ -66,6 +77,12 @@ private:
     void tapConfigure(QQuickItem *validator);
     // Index of the first message on topic among those the peer saw, -1 for none.
     int indexOf(const QString &topic) const;
+    // Names of the events the event log holds, newest first.
+    QStringList eventNames() const;
+    // Opens the Ethernet configuration from the Network page's tab.
+    QQuickItem *openEthernetConfig();
+    // Chooses an entry of a drop-down list with the finger.
+    void choose(QQuickItem *dropDown, int index);
 
     BrokerFixture m_broker;
     std::unique_ptr<ControllerHarness> m_harness;
@@ -179,13 +196,20 @@ QQuickItem *tst_TechnicianPages::openPage(int row)
     return stack->property("currentItem").value<QQuickItem *>();
 }
 
-// The header's back button, down to the menu.
+// The header's back button, down to the menu; edits left unsaved are dropped.
 void tst_TechnicianPages::back()
 {
     QObject *stack = settingsPart("stack");
+    QObject *discard = settingsPart("discardPopup");
     while (stack->property("depth").toInt() > 1) {
         QTRY_VERIFY(!stack->property("busy").toBool());
+        const int depth = stack->property("depth").toInt();
         tap(findItem(settings(), QStringLiteral("backButton")));
+        QTRY_VERIFY(stack->property("depth").toInt() < depth || discard->property("opened").toBool());
+        if (discard->property("opened").toBool()) {
+            tap(inPopup(discard, QStringLiteral("yesButton")));
+            QTRY_VERIFY(!discard->property("visible").toBool());
+        }
         QTRY_VERIFY(!stack->property("busy").toBool());
     }
 }
@@ -205,6 +229,46 @@ void tst_TechnicianPages::tapConfigure(QQuickItem *validator)
         QTRY_VERIFY(!validator->property("moving").toBool());
     }
     tap(findItem(validator, QStringLiteral("configureButton")));
+}
+
+QStringList tst_TechnicianPages::eventNames() const
+{
+    QObject *log = m_harness->manager()
+                       .engine()
+                       .rootContext()
+                       ->contextProperty(QStringLiteral("eventLogManager"))
+                       .value<QObject *>();
+    QStringList names;
+    for (QObject *event : log->property("data").value<QList<QObject *>>())
+        names << event->property("name").toString();
+    return names;
+}
+
+QQuickItem *tst_TechnicianPages::openEthernetConfig()
+{
+    QQuickItem *network = openPage(5);
+    if (!network)
+        return nullptr;
+    QQuickItem *ethernet = findItem(network, QStringLiteral("ethernetPage"));
+    QMetaObject::invokeMethod(ethernet, "configure");
+    QObject *stack = settingsPart("stack");
+    if (!QTest::qWaitFor(
+            [stack] { return stack->property("depth").toInt() == 3 && !stack->property("busy").toBool(); }))
+        return nullptr;
+    return stack->property("currentItem").value<QQuickItem *>();
+}
+
+void tst_TechnicianPages::choose(QQuickItem *dropDown, int index)
+{
+    QVERIFY(dropDown);
+    tap(dropDown);
+    QObject *popup = dropDown->property("popup").value<QObject *>();
+    QTRY_VERIFY(popup->property("opened").toBool());
+    QQuickItem *entry = inPopup(popup, QStringLiteral("dropDownEntry%1").arg(index));
+    QVERIFY(entry);
+    tap(entry);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QCOMPARE(dropDown->property("currentIndex").toInt(), index);
 }
 
 int tst_TechnicianPages::indexOf(const QString &topic) const
@@ -315,10 +379,15 @@ void tst_TechnicianPages::sessionLastsFromTheLastTouch()
     QVERIFY(session.remainingTime() > 5000);
     QCOMPARE(settings()->property("stack").value<QObject *>()->property("depth").toInt(), 2);
 
-    // An idle session still ends.
+    // An idle session still ends, and the log says how it ended.
     QTRY_VERIFY_WITH_TIMEOUT(!session.sessionActive(), 15000);
     QTRY_VERIFY(manager.screen() != QLatin1String("Settings"));
     QTRY_VERIFY(!warning->property("visible").toBool());
+    QCOMPARE(eventNames().value(0), QStringLiteral("Maintenance logout (session expired)"));
+    login();
+    tapMenu(QStringLiteral("logoutItem"));
+    QTRY_VERIFY(manager.screen() != QLatin1String("Settings"));
+    QCOMPARE(eventNames().value(0), QStringLiteral("Maintenance logout"));
 }
 
 // The PIN page stays while digits are being typed and still closes when left.
@@ -562,16 +631,21 @@ void tst_TechnicianPages::powerActionNamedAndEnded_data()
     QTest::addColumn<QString>("busy");
     QTest::addColumn<QString>("notice");
 
+    QTest::addColumn<QString>("event");
+
+    // The busy screen speaks the passengers' language, as its header does.
     QTest::newRow("reboot") << "rebootItem"
                             << "Reboot the device\n\nAre you sure?"
                             << "vorn/inspector/power/reboot/request/1"
-                            << "Rebooting"
-                            << "The device did not reboot. It is still running.";
+                            << "Επανεκκίνηση"
+                            << "The device did not reboot. It is still running."
+                            << "Reboot did not happen";
     QTest::newRow("shutdown") << "shutdownItem"
                               << "Shut down the device\n\nAre you sure?"
                               << "vorn/inspector/power/shutdown/request/1"
-                              << "Shutting down"
-                              << "The device did not shut down. It is still running.";
+                              << "Τερματισμός Λειτουργίας"
+                              << "The device did not shut down. It is still running."
+                              << "Shutdown did not happen";
 }
 
 // The question names the action; a reboot or shutdown that never comes ends
@@ -583,6 +657,7 @@ void tst_TechnicianPages::powerActionNamedAndEnded()
     QFETCH(QString, topic);
     QFETCH(QString, busy);
     QFETCH(QString, notice);
+    QFETCH(QString, event);
 
     GUIManager &manager = m_harness->manager();
     manager.setPowerBusyTimeout(5000);
@@ -595,14 +670,17 @@ void tst_TechnicianPages::powerActionNamedAndEnded()
     m_harness->peer().clear();
     tap(inPopup(confirmation, QStringLiteral("yesButton")));
     QTRY_COMPARE(manager.screen(), QStringLiteral("Busy"));
-    // The technician's action in the pages' language, whatever the passengers'.
     QCOMPARE(manager.message(), busy);
+    QCOMPARE(
+        findItem(screen(QStringLiteral("Busy")), QStringLiteral("busyMessage"))->property("text").toString(),
+        busy);
     QVERIFY(m_harness->peer().waitFor(topic, 10000));
 
     QObject *noticePopup = settingsPart("noticePopup");
     QTRY_VERIFY_WITH_TIMEOUT(noticePopup->property("opened").toBool(), 20000);
     QCOMPARE(manager.screen(), QStringLiteral("Settings"));
     QCOMPARE(noticePopup->property("text").toString(), notice);
+    QCOMPARE(eventNames().value(0), event);
     tap(inPopup(noticePopup, QStringLiteral("closeButton")));
     QTRY_VERIFY(!noticePopup->property("visible").toBool());
     manager.setPowerBusyTimeout(30000);
@@ -678,6 +756,12 @@ void tst_TechnicianPages::displayOffTakesWhatTheStoreTakes()
         QMetaObject::invokeMethod(settingsPart("keyboard"), "press",
                                   Q_ARG(QVariant, QStringLiteral("\u232b")));
     QMetaObject::invokeMethod(settingsPart("keyboard"), "press", Q_ARG(QVariant, QStringLiteral("\u23ce")));
+    // Typed is not saved: Save is.
+    QCOMPARE(manager.displayOffMin(), 3);
+    QQuickItem *save = findItem(display, QStringLiteral("saveButton"));
+    QCOMPARE(save->isEnabled(), stored >= 0);
+    if (stored >= 0)
+        tap(save);
     QCOMPARE(manager.displayOffMin(), stored < 0 ? 3 : stored);
     QQuickItem *problem = findItem(display, QStringLiteral("offBoxProblem"));
     QCOMPARE(problem->isVisible(), hint);
@@ -768,6 +852,418 @@ void tst_TechnicianPages::displayShowsTheSensorAsPercent()
                     R"({"brightness": 60, "sensor": 49, "mode": "auto"})");
     QTRY_COMPARE(findItem(display, QStringLiteral("sensorText"))->property("text").toString(),
                  QStringLiteral("49 %"));
+    back();
+}
+
+// No reader reads during a visit unless a page waits for it, the same way
+// every time; a result that comes anyway is a passenger's, who hears and sees it.
+void tst_TechnicianPages::readersFollowTheVisit()
+{
+    GUIManager &manager = m_harness->manager();
+    manager.settingsLogoutRequest();
+    QTRY_VERIFY(manager.screen() != QLatin1String("Settings"));
+    m_harness->setValidator(QStringLiteral("degraded"), true);
+    m_harness->peer().clear();
+    login();
+    QVERIFY(m_harness->peer().waitFor(QStringLiteral("vorn/rfid/disable"), 5000));
+    QVERIFY(m_harness->peer().waitFor(QStringLiteral("vorn/barcode/disable"), 5000));
+    // The service reports each state it is asked for, as it would.
+    m_harness->setValidator(QStringLiteral("degraded"));
+
+    m_harness->peer().clear();
+    m_harness->send(QStringLiteral("vorn/blm/rfid/scanned"),
+                    R"({"transaction": {"result": true, "type": 2, "denyReason": {"id": 0}}})");
+    QCOMPARE(manager.screen(), QStringLiteral("Valid"));
+    const QString soundTopic = QStringLiteral("vorn/inspector/audio/play");
+    QVERIFY(m_harness->peer().waitFor(soundTopic, 5000));
+    QCOMPARE(QJsonDocument::fromJson(m_harness->peer().payloads(soundTopic).first())
+                 .object()
+                 .value(QStringLiteral("filepath"))
+                 .toString(),
+             c_valid);
+    QTRY_COMPARE_WITH_TIMEOUT(manager.screen(), QStringLiteral("Settings"), 6000);
+    QTRY_VERIFY(settings()->isVisible());
+
+    // The configuration scan turns the barcode reader on the second time as the first.
+    QObject *popup = settingsPart("configPopup");
+    for (int i = 0; i < 2; ++i) {
+        m_harness->peer().clear();
+        tapMenu(QStringLiteral("scanConfigItem"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QVERIFY(m_harness->peer().waitFor(QStringLiteral("vorn/barcode/enable"), 5000));
+        m_harness->setValidator(QStringLiteral("degraded"), true);
+        tap(inPopup(popup, QStringLiteral("closeButton")));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QVERIFY(m_harness->peer().waitFor(QStringLiteral("vorn/barcode/disable"), 5000));
+        m_harness->setValidator(QStringLiteral("degraded"));
+    }
+
+    // The card test has the card reader while it waits.
+    back();
+    QQuickItem *page = openPage(1);
+    QVERIFY(page);
+    QObject *message = page->property("messagePopup").value<QObject *>();
+    m_harness->peer().clear();
+    tap(findItem(page, QStringLiteral("button_rfid")));
+    QTRY_VERIFY(message->property("opened").toBool());
+    QVERIFY(m_harness->peer().waitFor(QStringLiteral("vorn/rfid/enable"), 5000));
+    m_harness->setValidator(QStringLiteral("degraded"), true);
+    tap(inPopup(message, QStringLiteral("closeButton")));
+    QTRY_VERIFY(!message->property("visible").toBool());
+    QVERIFY(m_harness->peer().waitFor(QStringLiteral("vorn/rfid/disable"), 5000));
+    m_harness->setValidator(QStringLiteral("degraded"));
+    back();
+
+    // The end of the visit gives the passengers both.
+    m_harness->peer().clear();
+    tapMenu(QStringLiteral("logoutItem"));
+    QTRY_COMPARE(manager.screen(), QStringLiteral("ScanScreens"));
+    QVERIFY(m_harness->peer().waitFor(QStringLiteral("vorn/rfid/enable"), 5000));
+    QVERIFY(m_harness->peer().waitFor(QStringLiteral("vorn/barcode/enable"), 5000));
+}
+
+// A test done again within the minute keeps the first report, and each
+// popup names its own file.
+void tst_TechnicianPages::reportsOfOneMinuteBothKept()
+{
+    login();
+    back();
+    QStringList paths;
+    QStringList contents;
+    for (int i = 0; i < 2; ++i) {
+        QQuickItem *page = openPage(1);
+        QVERIFY(page);
+        QObject *result = page->property("resultPopup").value<QObject *>();
+        tap(findItem(page, QStringLiteral("button_finish")));
+        QTRY_VERIFY(result->property("opened").toBool());
+        paths << result->property("text").toString().section(QLatin1Char('\n'), 1);
+        QFile file(paths.last());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(paths.last()));
+        contents << QString::fromUtf8(file.readAll());
+        tap(inPopup(result, QStringLiteral("closeButton")));
+        QTRY_COMPARE(settingsPart("stack")->property("depth").toInt(), 1);
+    }
+    QVERIFY2(paths.at(0) != paths.at(1), qPrintable(paths.at(0)));
+    for (int i = 0; i < 2; ++i) {
+        QFile file(paths.at(i));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), contents.at(i));
+        QVERIFY(QFileInfo(paths.at(i)).fileName().startsWith(QLatin1String("TestReport_")));
+    }
+}
+
+void tst_TechnicianPages::leavingWithUnsavedEditsAsks_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("topic"); // what Save sends, empty for the store
+    QTest::newRow("validator configuration") << "validator"
+                                             << "vorn/blm/config/set";
+    QTest::newRow("display") << "display" << QString();
+    QTest::newRow("region") << "region"
+                            << "vorn/device/clock/ntp/config/set";
+    QTest::newRow("ethernet mode") << "ethernet"
+                                   << "vorn/network/ethernet/config/set";
+}
+
+// One rule on every page: Save saves, and leaving with edits not saved asks
+// first, by the header's arrow or the page's own Back; nothing is sent or
+// stored unless Save is tapped.
+void tst_TechnicianPages::leavingWithUnsavedEditsAsks()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, topic);
+
+    GUIManager &manager = m_harness->manager();
+    manager.setDisplayOffMin(3);
+    m_harness->send(QStringLiteral("vorn/blm/config"),
+                    R"({"blm": {"obu_host": "10.0.0.5"}, "validator": {"passbackTime": "120"}})");
+    m_harness->send(QStringLiteral("vorn/network/ethernet/config"),
+                    R"({"interface": "eth0", "method": "manual", "address": "10.0.0.9", )"
+                    R"("netmask": "255.255.255.0", "gateway": "10.0.0.1"})");
+    login();
+    back();
+    QObject *stack = settingsPart("stack");
+    QObject *discard = settingsPart("discardPopup");
+
+    const auto open = [&]() -> QQuickItem * {
+        if (page == QLatin1String("validator")) {
+            QQuickItem *validator = openPage(0);
+            tapConfigure(validator);
+            if (!QTest::qWaitFor([stack] {
+                    return stack->property("depth").toInt() == 3 && !stack->property("busy").toBool();
+                }))
+                return nullptr;
+            return stack->property("currentItem").value<QQuickItem *>();
+        }
+        if (page == QLatin1String("ethernet"))
+            return openEthernetConfig();
+        return openPage(page == QLatin1String("display") ? 4 : 2);
+    };
+    const auto edit = [&](QQuickItem *form) {
+        if (page == QLatin1String("validator"))
+            typeInto(
+                findItem(form, QStringLiteral("passbackBox"))->property("contentItem").value<QQuickItem *>(),
+                QStringLiteral("30"));
+        else if (page == QLatin1String("display"))
+            typeInto(findItem(form, QStringLiteral("offBox"))->property("contentItem").value<QQuickItem *>(),
+                     QStringLiteral("7"));
+        else if (page == QLatin1String("region"))
+            typeInto(findItem(form, QStringLiteral("ntpServerField")), QStringLiteral("ntp.example.net"));
+        else
+            choose(findItem(form, QStringLiteral("modeBox")), 0);
+        // The keyboard's Enter puts it away; it saves nothing.
+        if (page != QLatin1String("ethernet"))
+            QMetaObject::invokeMethod(settingsPart("keyboard"), "press",
+                                      Q_ARG(QVariant, QStringLiteral("\u23ce")));
+        QTRY_VERIFY(!settings()->property("keyboardShown").toBool());
+    };
+
+    QQuickItem *form = open();
+    QVERIFY(form);
+    const int depth = stack->property("depth").toInt();
+    m_harness->peer().clear();
+    edit(form);
+    QVERIFY(form->property("unsaved").toBool());
+
+    // Asked, by the header's arrow and by the page's own Back; "No" stays
+    // with the edit.
+    QStringList ways {QStringLiteral("header")};
+    if (findItem(form, QStringLiteral("backButton")))
+        ways << QStringLiteral("page");
+    for (const QString &way : ways) {
+        tap(way == QLatin1String("header") ? findItem(settings(), QStringLiteral("backButton"))
+                                           : findItem(form, QStringLiteral("backButton")));
+        QTRY_VERIFY(discard->property("opened").toBool());
+        QCOMPARE(discard->property("text").toString(),
+                 QStringLiteral("Discard changes?\n\nWhat you changed on this page is not saved."));
+        tap(inPopup(discard, QStringLiteral("noButton")));
+        QTRY_VERIFY(!discard->property("visible").toBool());
+        QCOMPARE(stack->property("depth").toInt(), depth);
+        QVERIFY(form->property("unsaved").toBool());
+    }
+    // "Yes" leaves without a word to anyone.
+    tap(findItem(settings(), QStringLiteral("backButton")));
+    QTRY_VERIFY(discard->property("opened").toBool());
+    tap(inPopup(discard, QStringLiteral("yesButton")));
+    QTRY_COMPARE(stack->property("depth").toInt(), depth - 1);
+    m_harness->sync();
+    if (!topic.isEmpty())
+        QCOMPARE(m_harness->peer().count(topic), 0);
+    QCOMPARE(manager.displayOffMin(), 3);
+    back();
+
+    // Saved, it leaves without asking.
+    form = open();
+    QVERIFY(form);
+    edit(form);
+    tap(findItem(form, QStringLiteral("saveButton")));
+    if (topic.isEmpty())
+        QCOMPARE(manager.displayOffMin(), 7);
+    else
+        QVERIFY(m_harness->peer().waitFor(topic, 5000));
+    if (stack->property("depth").toInt() == depth) {
+        QTRY_VERIFY(!form->property("unsaved").toBool());
+        tap(findItem(settings(), QStringLiteral("backButton")));
+        QTRY_COMPARE(stack->property("depth").toInt(), depth - 1);
+        QVERIFY(!discard->property("visible").toBool());
+    }
+    back();
+    manager.setDisplayOffMin(3);
+}
+
+// The mode shown is the one the device reports: one chosen and not saved is
+// neither sent nor shown again.
+void tst_TechnicianPages::ethernetShowsTheReportedMode()
+{
+    m_harness->send(QStringLiteral("vorn/network/ethernet/config"),
+                    R"({"interface": "eth0", "method": "manual", "address": "10.0.0.9", )"
+                    R"("netmask": "255.255.255.0", "gateway": "10.0.0.1"})");
+    login();
+    back();
+    QQuickItem *form = openEthernetConfig();
+    QVERIFY(form);
+    QQuickItem *mode = findItem(form, QStringLiteral("modeBox"));
+    QCOMPARE(mode->property("currentIndex").toInt(), 1);
+    m_harness->peer().clear();
+    choose(mode, 0);
+    QObject *ethernet = form->property("ethernet").value<QObject *>();
+    QCOMPARE(ethernet->property("method").toString(), QStringLiteral("manual"));
+    back();
+    m_harness->sync();
+    QCOMPARE(m_harness->peer().count(QStringLiteral("vorn/network/ethernet/config/set")), 0);
+
+    form = openEthernetConfig();
+    QVERIFY(form);
+    QCOMPARE(findItem(form, QStringLiteral("modeBox"))->property("currentIndex").toInt(), 1);
+    back();
+}
+
+// In "auto" the address fields are greyed without their line and the page
+// says why; the check's message closes with a button of its own.
+void tst_TechnicianPages::addressFieldsInAutoModeSayWhy()
+{
+    m_harness->send(QStringLiteral("vorn/network/ethernet/config"),
+                    R"({"interface": "eth0", "method": "auto", "address": "10.0.0.9", )"
+                    R"("netmask": "255.255.255.0", "gateway": ""})");
+    login();
+    back();
+    QQuickItem *form = openEthernetConfig();
+    QVERIFY(form);
+    QQuickItem *address = findItem(form, QStringLiteral("addressField"));
+    QQuickItem *hint = findItem(form, QStringLiteral("autoHint"));
+    QVERIFY(!address->isEnabled());
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->property("text").toString(),
+             QStringLiteral("In 'auto' mode the network gives the addresses; choose 'manual' to type them."));
+    QVERIFY(!address->property("background").value<QQuickItem *>()->isVisible());
+    const QColor greyed = address->property("color").value<QColor>();
+    const QPointF centre = address->mapToScene(QPointF(address->width() / 2, address->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QVERIFY(!address->hasActiveFocus());
+
+    choose(findItem(form, QStringLiteral("modeBox")), 1);
+    QVERIFY(address->isEnabled());
+    QVERIFY(!hint->isVisible());
+    QVERIFY(address->property("background").value<QQuickItem *>()->isVisible());
+    QVERIFY(address->property("color").value<QColor>() != greyed);
+
+    typeInto(address, QStringLiteral("10.0.0.256"));
+    tap(findItem(form, QStringLiteral("saveButton")));
+    QObject *info = form->property("infoPopup").value<QObject *>();
+    QTRY_VERIFY(info->property("opened").toBool());
+    QCOMPARE(info->property("text").toString(), QStringLiteral("IPv4 address is not a valid IP address"));
+    QQuickItem *close = inPopup(info, QStringLiteral("closeButton"));
+    QVERIFY(close);
+    tap(close);
+    QTRY_VERIFY(!info->property("visible").toBool());
+    back();
+}
+
+// A refused PIN says so in the field, in the screen's language, until the next digit.
+void tst_TechnicianPages::wrongPinSaysSo()
+{
+    GUIManager &manager = m_harness->manager();
+    manager.settingsLogoutRequest();
+    QTRY_VERIFY(manager.screen() != QLatin1String("Settings"));
+    manager.setMaintenanceScreen();
+    QQuickItem *page = screen(QStringLiteral("Login"));
+    QTRY_VERIFY(page->isVisible());
+    QQuickItem *pad = findItem(page, QStringLiteral("numberPad"));
+    QQuickItem *text = findItem(page, QStringLiteral("pinText"));
+    for (int i = 0; i < 3; ++i)
+        tap(pad, 0.5, 0.125);
+    tap(findItem(page, QStringLiteral("loginButton")));
+    QTRY_COMPARE(text->property("text").toString(), QStringLiteral("Λάθος κωδικός"));
+    QCOMPARE(manager.screen(), QStringLiteral("Login"));
+    tap(pad, 0.5, 0.125);
+    QCOMPARE(text->property("text").toString(), QStringLiteral("2"));
+    manager.setMaintenanceScreen();
+    QTRY_VERIFY(manager.screen() != QLatin1String("Login"));
+}
+
+// A language without a flag moves no row of the Region page.
+void tst_TechnicianPages::regionRowsStayPut()
+{
+    GUIManager &manager = m_harness->manager();
+    login();
+    back();
+    QQuickItem *region = openPage(2);
+    QVERIFY(region);
+    QQuickItem *flag = findItem(region, QStringLiteral("languageFlag"));
+    QQuickItem *below = findItem(region, QStringLiteral("currencyText"));
+    QQuickItem *locale = findItem(region, QStringLiteral("localeBox"));
+    QVERIFY(flag->isVisible());
+    const qreal y = below->mapToScene(QPointF(0, 0)).y();
+    choose(locale, 0);
+    QTRY_COMPARE(manager.language(), QStringLiteral("en_US"));
+    QTRY_VERIFY(!flag->isVisible());
+    QCOMPARE(below->mapToScene(QPointF(0, 0)).y(), y);
+    choose(locale, 2);
+    QTRY_COMPARE(manager.language(), QStringLiteral("el_GR"));
+    QTRY_VERIFY(flag->isVisible());
+    QCOMPARE(below->mapToScene(QPointF(0, 0)).y(), y);
+    back();
+}
+
+// Check says that it runs and what it found, and waits while a download or
+// an installation runs.
+void tst_TechnicianPages::updateCheckSaysItRan()
+{
+    login();
+    back();
+    m_harness->send(QStringLiteral("vorn/device/status"),
+                    R"({"service": true, "update": {"software": {"current": "1.0.4", "pending": ""}}})");
+    QQuickItem *page = openPage(6);
+    QVERIFY(page);
+    QQuickItem *check = findItem(page, QStringLiteral("checkButton"));
+    QQuickItem *result = findItem(page, QStringLiteral("checkResult"));
+    QTRY_VERIFY(check->isEnabled());
+    QCOMPARE(result->property("text").toString(), QString());
+
+    m_harness->peer().clear();
+    tap(check);
+    QVERIFY(m_harness->peer().waitFor(QStringLiteral("vorn/device/software/check"), 5000));
+    QCOMPARE(result->property("text").toString(), QStringLiteral("Checking for updates..."));
+    QVERIFY(!check->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(result->property("text").toString().startsWith(QLatin1String("Checked at ")),
+                             10000);
+    QVERIFY2(result->property("text").toString().endsWith(QLatin1String(": no update is available")),
+             qPrintable(result->property("text").toString()));
+    QVERIFY(check->isEnabled());
+
+    m_harness->send(QStringLiteral("vorn/device/update/software/progress"),
+                    R"({"message": "Downloading 3/10", "progress": 30, "version": "1.0.5"})");
+    QTRY_VERIFY(!check->isEnabled());
+    back();
+}
+
+// A tip and an open list read as well as the page; the serial port dialog
+// dims the page as every other popup does.
+void tst_TechnicianPages::popupsReadAndDimAlike()
+{
+    login();
+    back();
+    QQuickItem *display = openPage(4);
+    QVERIFY(display);
+    QQuickItem *label = findItem(display, QStringLiteral("offLabel"));
+    tap(label);
+    QObject *tip = label->findChild<QObject *>(QStringLiteral("tip"));
+    QVERIFY(tip);
+    QTRY_VERIFY(tip->property("opened").toBool());
+    QCOMPARE(tip->property("background").value<QQuickItem *>()->property("color").value<QColor>().alpha(),
+             255);
+    QStringList problems = ItemTree::contrastProblems(m_window);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    QMetaObject::invokeMethod(tip, "close");
+    QTRY_VERIFY(!tip->property("visible").toBool());
+
+    QQuickItem *mode = findItem(display, QStringLiteral("modeBox"));
+    tap(mode);
+    QObject *list = mode->property("popup").value<QObject *>();
+    QTRY_VERIFY(list->property("opened").toBool());
+    QVERIFY(inPopup(list, QStringLiteral("dropDownEntry%1").arg(mode->property("currentIndex").toInt())));
+    problems = ItemTree::contrastProblems(m_window);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    QMetaObject::invokeMethod(list, "close");
+    QTRY_VERIFY(!list->property("visible").toBool());
+    back();
+
+    // The same corner of the diagnostics page under two popups.
+    QQuickItem *page = openPage(1);
+    QVERIFY(page);
+    const QPoint corner(5, 790);
+    QObject *question = page->property("questionPopup").value<QObject *>();
+    tap(findItem(page, QStringLiteral("button_speaker")));
+    QTRY_VERIFY(question->property("opened").toBool());
+    const QColor underQuestion = m_window->grabWindow().pixelColor(corner);
+    tap(inPopup(question, QStringLiteral("noButton")));
+    QTRY_VERIFY(!question->property("visible").toBool());
+    QObject *serial = page->property("serialPopup").value<QObject *>();
+    tap(findItem(page, QStringLiteral("button_serial")));
+    QTRY_VERIFY(serial->property("opened").toBool());
+    QCOMPARE(m_window->grabWindow().pixelColor(corner), underQuestion);
+    QMetaObject::invokeMethod(serial, "cancel");
+    QTRY_VERIFY(!serial->property("visible").toBool());
     back();
 }
 

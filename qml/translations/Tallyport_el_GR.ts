@@ -103,6 +103,10 @@
         <source>Pin</source>
         <translation>Κωδικός</translation>
     </message>
+    <message>
+        <source>Wrong PIN</source>
+        <translation>Λάθος κωδικός</translation>
+    </message>
 </context>
 <context>
     <name>OutOfOrder</name>

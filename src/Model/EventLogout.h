@@ -2,11 +2,12 @@
 
 #include "Model/Event.h"
 
-// "Maintenance logout", stamped now.
+// "Maintenance logout", stamped now; one the session's time ended says so,
+// beside the ones a technician asked for.
 class EventLogout : public Event
 {
     Q_OBJECT
 
 public:
-    explicit EventLogout(QObject *parent = nullptr);
+    explicit EventLogout(bool expired = false, QObject *parent = nullptr);
 };

@@ -14,6 +14,20 @@ Item {
         id: manager
         property string dynTr: ""
         property string language: "en_IE"
+        // The page asks the controller for a reader; the stand-in hands the
+        // request on as the controller does in a session.
+        function cardReaderRequest(on) {
+            if (on)
+                validatorManager.enableRfid()
+            else
+                validatorManager.disableRfid()
+        }
+        function barcodeReaderRequest(on) {
+            if (on)
+                validatorManager.enableBarcode()
+            else
+                validatorManager.disableBarcode()
+        }
         property QtObject diagnostics: QtObject {
             id: diagnostics
             signal saveReportFinished(bool result, string message)

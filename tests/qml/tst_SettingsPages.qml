@@ -239,7 +239,8 @@ Item {
         function test_refusedConfigurationShowsTheCheckAndSendsNothing() {
             var page = openConfig()
             chooseManual(page)
-            compare(network.ethernet.method, "manual")
+            // Chosen is not sent: the proxy keeps what the device reports.
+            compare(network.ethernet.method, "auto")
             typeInto(page.fields.gateway, "10.0.9.1")
             network.ethernet.answer = "GatewayUnreachable"
             mouseClick(findChild(page, "saveButton"))
@@ -294,15 +295,16 @@ Item {
             compare(network.ethernet.config.gateway, "192.168.1.254")
         }
 
-        function test_backKeepsChosenModeWithoutSending() {
+        function test_backDropsChosenModeWithoutSending() {
             var page = openConfig()
             chooseManual(page)
+            verify(page.unsaved)
             page.back()
             tryCompare(stack, "depth", 1)
-            compare(network.ethernet.method, "manual")
+            compare(network.ethernet.method, "auto")
             compare(network.ethernet.saves, 0)
-            // Opened again, the page shows the mode the proxy kept.
-            compare(openConfig().modeBox.currentText, "manual")
+            // Opened again, the page shows the mode the device reports.
+            compare(openConfig().modeBox.currentText, "auto")
         }
 
         function test_fieldsOnlyEditableInManualMode() {

@@ -95,13 +95,13 @@ Item {
             runningTest = test
             message.test = test
             message.cardUid = ""
-            validatorManager.enableRfid()
+            manager.cardReaderRequest(true)
             message.open()
             break
         case "barcode":
             runningTest = test
             message.test = test
-            validatorManager.enableBarcode()
+            manager.barcodeReaderRequest(true)
             message.open()
             break
         case "rgb":
@@ -121,10 +121,10 @@ Item {
             board.monitor(0)
             break
         case "rfid":
-            validatorManager.disableRfid()
+            manager.cardReaderRequest(false)
             break
         case "barcode":
-            validatorManager.disableBarcode()
+            manager.barcodeReaderRequest(false)
             break
         }
         runningTest = ""

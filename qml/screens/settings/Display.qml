@@ -4,6 +4,7 @@ import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
 import "SettingsLogic.js" as Logic
+import "../../controls/StatusColours.js" as StatusColours
 
 // Brightness, light sensor, cursor, theme and the display-off interval. The
 // board reports its sensor only while this page is open.
@@ -17,6 +18,16 @@ SettingsPage {
     readonly property alias brightnessSlider: brightnessSlider
     readonly property alias themeSwitch: themeSwitch
     readonly property alias offBox: offBox
+    // The interval is typed, and what is typed waits for Save; the switches,
+    // the list and the slider act as they are moved.
+    readonly property bool unsaved: isNaN(offBox.shown) || offBox.shown !== manager.displayOffMin
+
+    function save() {
+        if (isNaN(offBox.shown))
+            return
+        Qt.inputMethod.hide()
+        manager.displayOffMin = offBox.shown
+    }
 
     function setDarkTheme(dark) {
         console.log(dark ? "[QML] Switching to dark theme" : "[QML] Switching to light theme")
@@ -112,6 +123,7 @@ SettingsPage {
         }
 
         FieldLabel {
+            objectName: "offLabel"
             Layout.preferredWidth: root.innerWidth * 0.5
             text: manager.dynTr + qsTr("Display OFF (min)")
             tip: manager.dynTr + qsTr("The interval, in minutes, after which \n" + "the display will turn off , if in Out-\n"
@@ -126,12 +138,13 @@ SettingsPage {
             to: manager.displayOffMinMax
             stepSize: 1
             Component.onCompleted: show(manager.displayOffMin)
-            onCommitted: manager.displayOffMin = value
 
+            // A change made elsewhere shows unless the technician is typing another.
             Connections {
                 target: manager
                 function onDisplayOffMinChanged() {
-                    offBox.show(manager.displayOffMin)
+                    if (!offBox.activeFocus)
+                        offBox.show(manager.displayOffMin)
                 }
             }
         }
@@ -141,11 +154,27 @@ SettingsPage {
             Layout.fillWidth: true
             visible: text !== ""
             text: manager.dynTr + offBox.problem
-            color: Material.color(Material.Amber)
+            color: StatusColours.colour("amber", Material.theme === Material.Dark)
             font.family: "DejaVu Sans"
             font.pixelSize: 15
             horizontalAlignment: Text.AlignRight
             wrapMode: Text.WordWrap
         }
+    }
+
+    CustomButton {
+        objectName: "saveButton"
+        width: parent.width
+        height: 60
+        radius: 4
+        flat: false
+        enabled: root.unsaved && !isNaN(offBox.shown)
+        color: enabled ? Qt.darker(root.Material.accent, 1.4) : Material.color(Material.Grey, Material.Shade700)
+        textOpacity: enabled ? 1.0 : 0.5
+        textColor: "white"
+        textBold: true
+        textFontPointSize: 14
+        text: manager.dynTr + qsTr("Save")
+        onClicked: root.save()
     }
 }

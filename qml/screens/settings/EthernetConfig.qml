@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "../../controls"
 import "SettingsLogic.js" as Logic
+import "../../controls/StatusColours.js" as StatusColours
 
 // Stored configuration of the wired interface. The fields are edited here
 // and only reach the proxy, and through it the service, on Save.
@@ -13,6 +14,8 @@ Item {
     readonly property var ethernet: network.ethernet
     readonly property var config: ethernet ? ethernet.config : null
     readonly property bool manual: modeBox.currentIndex === 1
+    // A mode or an address chosen here and not sent: leaving asks first.
+    readonly property bool unsaved: Logic.editedKeys(stored, shown, touched).length > 0
     readonly property var fields: ({
                                        "address": addressField,
                                        "mask": maskField,
@@ -174,8 +177,11 @@ Item {
 
     function back() {
         Qt.inputMethod.hide()
-        if (root.StackView.view)
-            root.StackView.view.pop()
+        var view = root.StackView.view
+        if (view && view.leave)
+            view.leave()
+        else if (view)
+            view.pop()
     }
 
     Flickable {
@@ -217,12 +223,10 @@ Item {
                     objectName: "modeBox"
                     width: grid.fieldWidth
                     model: ["auto", "manual"]
-                    // The proxy keeps the choice until the service reports another.
-                    onActivated: {
-                        root.touch("method")
-                        if (root.ethernet)
-                            root.ethernet.method = model[index]
-                    }
+                    // Only the page holds the choice until Save: the proxy,
+                    // and the page opened again, show the mode the device
+                    // reports.
+                    onActivated: root.touch("method")
                 }
 
                 Label {
@@ -237,6 +241,22 @@ Item {
                     enabled: root.manual
                     objectName: "addressField"
                     onTextChanged: root.touch("address")
+                }
+                // Why the addresses cannot be typed, where a finger finds them greyed.
+                Item {
+                    width: grid.labelWidth
+                    height: 1
+                    visible: !root.manual
+                }
+                Label {
+                    objectName: "autoHint"
+                    width: grid.fieldWidth
+                    visible: !root.manual
+                    text: manager.dynTr + qsTr("In 'auto' mode the network gives the addresses; choose 'manual' to type them.")
+                    color: root.Material.hintTextColor
+                    font.family: "DejaVu Sans"
+                    font.pixelSize: 14
+                    wrapMode: Text.WordWrap
                 }
                 Label {
                     width: grid.labelWidth
@@ -301,7 +321,7 @@ Item {
             width: form.width
             visible: root.notes.length > 0
             text: root.notes.join("\n")
-            color: Material.color(Material.Amber)
+            color: StatusColours.colour("amber", Material.theme === Material.Dark)
             font.family: "DejaVu Sans"
             font.pixelSize: 15
             wrapMode: Text.WordWrap
@@ -345,6 +365,7 @@ Item {
         id: info
         objectName: "infoPopup"
         parent: root
+        closeButton: true
         language: manager.language
         pageLanguage: true
         text: manager.dynTr + root.problemText(root.problem)

@@ -49,5 +49,16 @@ Label {
         timeout: 6000
         font.family: "DejaVu Sans"
         font.pixelSize: 15
+        // The style's tip is see-through, and the page's labels read through it.
+        background: Rectangle {
+            color: root.Material.theme === Material.Dark ? "#616161" : "#424242"
+            radius: 2
+        }
+        contentItem: Text {
+            text: tipBox.text
+            font: tipBox.font
+            color: "white"
+            wrapMode: Text.Wrap
+        }
     }
 }

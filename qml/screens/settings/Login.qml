@@ -10,6 +10,12 @@ Item {
     id: root
 
     property string pin: ""
+    // The last PIN was refused; said in the field until the next key.
+    property bool refused: false
+    onPinChanged: {
+        if (pin.length > 0)
+            refused = false
+    }
     readonly property alias block: block
     readonly property alias shake: shake
 
@@ -38,6 +44,7 @@ Item {
         function onSettingsAccessDenied() {
             console.warn("[QML] Settings access denied")
             root.pin = ""
+            root.refused = true
             shake.restart()
         }
     }
@@ -49,7 +56,10 @@ Item {
         anchors.verticalCenterOffset: -20
         spacing: 20
 
-        onVisibleChanged: root.pin = ""
+        onVisibleChanged: {
+            root.pin = ""
+            root.refused = false
+        }
 
         Rectangle {
             objectName: "pinBox"
@@ -79,10 +89,10 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.pin.length > 0 ? root.pin : manager.dynTr + qsTr("Pin")
-                color: root.pin.length > 0 ? root.Material.foreground : "#8f8f8f"
+                text: root.pin.length > 0 ? root.pin : manager.dynTr + (root.refused ? qsTr("Wrong PIN") : qsTr("Pin"))
+                color: root.pin.length > 0 ? root.Material.foreground : root.refused ? "#ef9a9a" : "#8f8f8f"
                 font.family: "DejaVu Sans"
-                font.pixelSize: 30
+                font.pixelSize: root.pin.length === 0 && root.refused ? 26 : 30
                 font.letterSpacing: root.pin.length > 0 ? 4 : 1
                 elide: Text.ElideLeft
             }

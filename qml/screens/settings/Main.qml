@@ -59,6 +59,7 @@ Page {
     readonly property alias configPopup: configPopup
     readonly property alias expiringPopup: expiringPopup
     readonly property alias noticePopup: noticePopup
+    readonly property alias discardPopup: discardPopup
     readonly property alias keyboard: inputPanel
     readonly property bool keyboardShown: Qt.inputMethod.visible || inputPanel.active === true
     // The style draws raised bars and menus through a shader; the software
@@ -82,10 +83,26 @@ Page {
         return true
     }
 
+    // One way out of every page, whether by the header's arrow or a page's
+    // own Back: a page with edits not saved asks first, and what it drops
+    // it drops in the open (a page may put back what it had chosen).
     function back() {
         hideKeyboard()
-        if (stack.depth > 1)
-            stack.pop()
+        if (stack.depth <= 1 || stack.busy)
+            return
+        var page = stack.currentItem
+        if (page && page.unsaved === true) {
+            discardPopup.open()
+            return
+        }
+        leavePage()
+    }
+
+    function leavePage() {
+        var page = stack.currentItem
+        if (page && typeof page.discard === "function")
+            page.discard()
+        stack.pop()
     }
 
     function hideKeyboard() {
@@ -106,6 +123,7 @@ Page {
         stack.headerCollapsed = false
         confirmation.close()
         configPopup.close()
+        discardPopup.close()
         if (!visible)
             noticePopup.close()
         hideKeyboard()
@@ -251,6 +269,11 @@ Page {
         // Full-screen pages (the colour test) fold the header away.
         property bool headerCollapsed: false
 
+        // For the pages' own Back buttons: the same way out as the header's.
+        function leave() {
+            root.back()
+        }
+
         anchors.fill: parent
         anchors.bottomMargin: root.keyboardShown ? inputPanel.height : 0
 
@@ -313,8 +336,21 @@ Page {
             var text = applied.length > 0 ? qsTr("CONFIGURATION PARTLY APPLIED") + "\n" + applied.join("\n") + "\n\n" : ""
             return text + qsTr("NOT APPLIED") + "\n" + refused.join("\n")
         }
-        onOpened: validatorManager.enableBarcode()
-        onClosed: validatorManager.disableBarcode()
+        // A maintenance barcode is read while this is open, and only then.
+        onOpened: manager.barcodeReaderRequest(true)
+        onClosed: manager.barcodeReaderRequest(false)
+    }
+
+    // Leaving a page whose edits are not saved.
+    CustomPopup {
+        id: discardPopup
+        objectName: "discardPopup"
+        parent: Overlay.overlay
+        isDialog: true
+        language: manager.language
+        pageLanguage: true
+        text: manager.dynTr + qsTr("Discard changes?") + "\n\n" + qsTr("What you changed on this page is not saved.")
+        onButtonYesPressed: root.leavePage()
     }
 
     // The last minute of the session: say so over whatever is open, so unsaved

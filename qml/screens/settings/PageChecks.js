@@ -48,7 +48,8 @@ function canInstall(status) {
     return status === "Ready to install"
 }
 
-// A check in the middle of an installation would only disturb it.
+// A check in the middle of a download or an installation would only
+// disturb it; one already under way is waited for.
 function canCheck(status) {
-    return status !== "Installing"
+    return status !== "Installing" && status !== "Downloading" && status !== "Checking for updates"
 }

@@ -19,8 +19,22 @@ SettingsPage {
     readonly property alias ntpSwitch: ntpSwitch
 
     function sendNtpServer() {
-        if (root.clock && ntpServerField.text !== root.clock.ntpServer)
+        if (root.clock && ntpServerField.text !== root.clock.ntpServer) {
+            sentServer = ntpServerField.text
             root.clock.ntpServer = ntpServerField.text
+        }
+    }
+
+    // The server is typed, and what is typed waits for Save (or for NTP
+    // SYNC, which syncs against it); the lists and the switch act at once.
+    // Sent and not yet reported back by the service counts as saved.
+    property string sentServer: ""
+    readonly property bool unsaved: root.clock ? ntpServerField.text !== String(root.clock.ntpServer)
+                                                 && ntpServerField.text !== sentServer : false
+
+    function save() {
+        Qt.inputMethod.hide()
+        sendNtpServer()
     }
 
     // Reading the clock's zone runs a system command that blocks for up to a
@@ -82,8 +96,12 @@ SettingsPage {
             Layout.preferredWidth: root.innerWidth / 3
             text: manager.dynTr + qsTr("Language")
         }
+        // As high with the flag as without, so the rows below stay put when
+        // a language without one is chosen.
         Row {
+            objectName: "languageRow"
             Layout.fillWidth: true
+            Layout.preferredHeight: 36
             spacing: 10
             Image {
                 objectName: "languageFlag"
@@ -157,7 +175,6 @@ SettingsPage {
             font.family: "DejaVu Sans"
             font.pixelSize: 16
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
-            onEditingFinished: root.sendNtpServer()
             onAccepted: Qt.inputMethod.hide()
         }
 
@@ -185,22 +202,43 @@ SettingsPage {
         }
     }
 
-    CustomButton {
-        objectName: "ntpSyncButton"
+    Row {
         width: parent.width
-        height: 60
-        radius: 4
-        flat: false
-        color: Qt.darker(root.Material.accent, 1.4)
-        textColor: "white"
-        textBold: true
-        textFontPointSize: 14
-        text: manager.dynTr + qsTr("NTP SYNC")
-        // The server just typed is the one to sync against: a tap on a button
-        // does not end the field's edit, so it goes first.
-        onClicked: {
-            root.sendNtpServer()
-            root.clock.ntpSync()
+        spacing: 20
+
+        CustomButton {
+            objectName: "saveButton"
+            width: (parent.width - parent.spacing) / 2
+            height: 60
+            radius: 4
+            flat: false
+            enabled: root.unsaved
+            color: enabled ? Qt.darker(root.Material.accent, 1.4) : Material.color(Material.Grey, Material.Shade700)
+            textOpacity: enabled ? 1.0 : 0.5
+            textColor: "white"
+            textBold: true
+            textFontPointSize: 14
+            text: manager.dynTr + qsTr("Save")
+            onClicked: root.save()
+        }
+
+        CustomButton {
+            objectName: "ntpSyncButton"
+            width: (parent.width - parent.spacing) / 2
+            height: 60
+            radius: 4
+            flat: false
+            color: Qt.darker(root.Material.accent, 1.4)
+            textColor: "white"
+            textBold: true
+            textFontPointSize: 14
+            text: manager.dynTr + qsTr("NTP SYNC")
+            // The server just typed is the one to sync against: a tap on a button
+            // does not end the field's edit, so it goes first.
+            onClicked: {
+                root.sendNtpServer()
+                root.clock.ntpSync()
+            }
         }
     }
 }

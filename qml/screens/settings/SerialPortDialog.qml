@@ -44,6 +44,10 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
+    // The same dark veil as every other popup of the pages.
+    Overlay.modal: Rectangle {
+        color: "#99000000"
+    }
     width: 420
     height: 330
     x: parent ? (parent.width - width) / 2 : 0

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
+import "../../controls/StatusColours.js" as StatusColours
 
 // One "title: value" line of an information page. colourName is a colour rule
 // answer ("green", "amber", "red", "grey"); empty keeps the normal text colour.
@@ -14,18 +15,8 @@ Item {
     property alias valueLabel: valueText
 
     readonly property color valueColour: {
-        switch (colourName) {
-        case "green":
-            return Material.color(Material.Green)
-        case "amber":
-            return Material.color(Material.Amber)
-        case "red":
-            // The lighter red: the full one reads at 3.6:1 on the page.
-            return Material.color(Material.Red, Material.Shade200)
-        case "grey":
-            return Material.color(Material.Grey)
-        }
-        return Material.foreground
+        var colour = StatusColours.colour(colourName, Material.theme === Material.Dark)
+        return colour !== "" ? colour : Material.foreground
     }
 
     width: parent ? parent.width : 440

@@ -12,6 +12,22 @@ Item {
     readonly property var update: manager.update
     readonly property string status: update ? String(update.status) : ""
     readonly property alias installConfirmation: installConfirmation
+    // When the last check asked on this page ended; a check that changes
+    // nothing says so too.
+    property date checkedAt
+    property bool checked: false
+    property bool checking: false
+
+    Connections {
+        target: root.update
+        function onStatusChanged() {
+            if (root.checking && root.status !== "Checking for updates") {
+                root.checking = false
+                root.checkedAt = new Date()
+                root.checked = true
+            }
+        }
+    }
 
     function version(value) {
         var text = value === undefined || value === null ? "" : String(value)
@@ -88,7 +104,11 @@ Item {
             textBold: true
             textFontPointSize: 14
             text: manager.dynTr + qsTr("Check")
-            onClicked: root.update.check()
+            onClicked: {
+                root.checked = false
+                root.checking = true
+                root.update.check()
+            }
         }
         CustomButton {
             objectName: "installButton"
@@ -105,6 +125,25 @@ Item {
             // An installation restarts the device: asked first, as the power actions are.
             onClicked: installConfirmation.open()
         }
+    }
+
+    Label {
+        id: checkResult
+        objectName: "checkResult"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: content.y + content.height + 110
+        width: content.width
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        font.family: "DejaVu Sans"
+        font.pixelSize: 16
+        text: manager.dynTr + (root.status === "Checking for updates" ? qsTr("Checking for updates...") : root.checked ? qsTr(
+                                                                                                                          "Checked at %1: %2").arg(
+                                                                                                                          root.checkedAt.toLocaleTimeString(
+                                                                                                                              Qt.locale("en_US"), "hh:mm:ss")).arg(
+                                                                                                                          root.update && root.update.pending
+                                                                                                                          !== "" ? qsTr("version %1 is available").arg(
+                                                                                                                                       root.update.pending) : qsTr("no update is available")) : "")
     }
 
     CustomPopup {

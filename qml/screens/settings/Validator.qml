@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "../../controls"
 import "SettingsLogic.js" as Logic
+import "../../controls/StatusColours.js" as StatusColours
 
 // What the validator service and its readers report about themselves.
 SettingsPage {
@@ -11,16 +12,8 @@ SettingsPage {
     readonly property var rfid: validatorManager.rfid
     readonly property var barcode: validatorManager.barcode
     readonly property var sam: rfid ? rfid.sam : null
-    readonly property color statusColor: {
-        switch (Logic.validatorStatusRole(validatorManager.status)) {
-        case "red":
-            return Material.color(Material.Red, Material.Shade200)
-        case "amber":
-            return Material.color(Material.Amber)
-        default:
-            return Material.color(Material.Green)
-        }
-    }
+    readonly property color statusColor: StatusColours.colour(Logic.validatorStatusRole(validatorManager.status),
+                                                              Material.theme === Material.Dark)
 
     function text(value) {
         return value === undefined || value === null ? "" : String(value)

@@ -4,6 +4,7 @@ import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
 import "SettingsLogic.js" as Logic
+import "../../controls/StatusColours.js" as StatusColours
 
 // Validator settings and the two controller settings that go with them.
 // Nothing is written until Save.
@@ -43,6 +44,8 @@ SettingsPage {
     property var clashes: []
     readonly property bool numbersValid: !isNaN(shown.passbackSecs) && !isNaN(shown.shutdownDelaySec)
     readonly property bool changed: numbersValid && Logic.editedKeys(stored, shown, touched).length > 0
+    // Edits not saved, a number being typed included: leaving asks first.
+    readonly property bool unsaved: Logic.editedKeys(stored, shown, touched).length > 0 || !numbersValid
     readonly property var notes: {
         var list = []
         var boxes = {
@@ -143,10 +146,19 @@ SettingsPage {
         StackView.view.pop()
     }
 
+    // Leaves by the maintenance screen's one way out, which asks when
+    // edits are not saved.
     function back() {
         Qt.inputMethod.hide()
+        if (StackView.view.leave)
+            StackView.view.leave()
+        else
+            StackView.view.pop()
+    }
+
+    // What was not saved is dropped; the stored values are asked for again.
+    function discard() {
         validatorManager.refreshConfig()
-        StackView.view.pop()
     }
 
     GridLayout {
@@ -196,7 +208,7 @@ SettingsPage {
             Layout.fillWidth: true
             visible: text !== ""
             text: manager.dynTr + passbackBox.problem
-            color: Material.color(Material.Amber)
+            color: StatusColours.colour("amber", Material.theme === Material.Dark)
             font.family: "DejaVu Sans"
             font.pixelSize: 15
             horizontalAlignment: Text.AlignRight
@@ -232,7 +244,7 @@ SettingsPage {
             Layout.fillWidth: true
             visible: text !== ""
             text: manager.dynTr + shutdownBox.problem
-            color: Material.color(Material.Amber)
+            color: StatusColours.colour("amber", Material.theme === Material.Dark)
             font.family: "DejaVu Sans"
             font.pixelSize: 15
             horizontalAlignment: Text.AlignRight
@@ -269,7 +281,7 @@ SettingsPage {
         width: parent.width
         visible: root.notes.length > 0
         text: root.notes.join("\n")
-        color: Material.color(Material.Amber)
+        color: StatusColours.colour("amber", Material.theme === Material.Dark)
         font.family: "DejaVu Sans"
         font.pixelSize: 15
         wrapMode: Text.WordWrap

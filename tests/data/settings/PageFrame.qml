@@ -230,7 +230,9 @@ ApplicationWindow {
     width: 480
     height: 800
     visible: true
-    Material.theme: Material.Dark
+    // The technician may turn the dark theme off for a visit.
+    property bool dark: true
+    Material.theme: dark ? Material.Dark : Material.Light
 
     header: ToolBar {
         height: 70
