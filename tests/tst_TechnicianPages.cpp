@@ -197,21 +197,26 @@ QQuickItem *tst_TechnicianPages::openPage(int row)
 }
 
 // The header's back button, down to the menu; edits left unsaved are dropped.
+// A tap while a popup fades out is lost, so the finger tries again.
 void tst_TechnicianPages::back()
 {
     QObject *stack = settingsPart("stack");
     QObject *discard = settingsPart("discardPopup");
-    while (stack->property("depth").toInt() > 1) {
+    for (int i = 0; i < 20 && stack->property("depth").toInt() > 1; ++i) {
         QTRY_VERIFY(!stack->property("busy").toBool());
-        const int depth = stack->property("depth").toInt();
-        tap(findItem(settings(), QStringLiteral("backButton")));
-        QTRY_VERIFY(stack->property("depth").toInt() < depth || discard->property("opened").toBool());
         if (discard->property("opened").toBool()) {
             tap(inPopup(discard, QStringLiteral("yesButton")));
             QTRY_VERIFY(!discard->property("visible").toBool());
+            continue;
         }
-        QTRY_VERIFY(!stack->property("busy").toBool());
+        const int depth = stack->property("depth").toInt();
+        tap(findItem(settings(), QStringLiteral("backButton")));
+        (void)QTest::qWaitFor(
+            [&] { return stack->property("depth").toInt() < depth || discard->property("opened").toBool(); },
+            1000);
     }
+    QTRY_COMPARE(stack->property("depth").toInt(), 1);
+    QTRY_VERIFY(!stack->property("busy").toBool());
 }
 
 void tst_TechnicianPages::tapConfigure(QQuickItem *validator)
@@ -1046,6 +1051,7 @@ void tst_TechnicianPages::leavingWithUnsavedEditsAsks()
     QTRY_VERIFY(discard->property("opened").toBool());
     tap(inPopup(discard, QStringLiteral("yesButton")));
     QTRY_COMPARE(stack->property("depth").toInt(), depth - 1);
+    QTRY_VERIFY(!discard->property("visible").toBool());
     m_harness->sync();
     if (!topic.isEmpty())
         QCOMPARE(m_harness->peer().count(topic), 0);

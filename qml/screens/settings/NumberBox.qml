@@ -95,10 +95,14 @@ SpinBox {
             root.value = number
             root.typing = false
         }
+        // Enter ends the edit: the keyboard goes, and with the focus, so it
+        // does not come back over the page's buttons.
         onAccepted: {
             if (!isNaN(root.shown))
                 root.committed(root.shown)
             Qt.inputMethod.hide()
+            focus = false
+            root.focus = false
         }
     }
 }

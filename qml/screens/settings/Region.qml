@@ -175,7 +175,10 @@ SettingsPage {
             font.family: "DejaVu Sans"
             font.pixelSize: 16
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
-            onAccepted: Qt.inputMethod.hide()
+            onAccepted: {
+                Qt.inputMethod.hide()
+                focus = false
+            }
         }
 
         FieldLabel {
