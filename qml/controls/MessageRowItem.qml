@@ -20,7 +20,8 @@ Item {
     // The trash icon shows only where a list acts on deleteRequest.
     property bool deletable: true
     readonly property bool dark: Material.theme === Material.Dark
-    property color textColor: dark ? "white" : "#43496a"
+    // Dark enough on white that the title's 0.75 opacity still reads at 4.5:1.
+    property color textColor: dark ? "white" : "#2b3050"
     property color decorationColor: Material.accent
     property color pressedColor: Material.accent
     property color backgroundColor: dark ? "black" : "white"

@@ -253,7 +253,7 @@ Item {
                     width: grid.fieldWidth
                     visible: !root.manual
                     text: manager.dynTr + qsTr("In 'auto' mode the network gives the addresses; choose 'manual' to type them.")
-                    color: root.Material.hintTextColor
+                    color: root.Material.theme === Material.Dark ? "#bdbdbd" : "#5f5f5f"
                     font.family: "DejaVu Sans"
                     font.pixelSize: 14
                     wrapMode: Text.WordWrap
@@ -341,7 +341,7 @@ Item {
             height: 60
             radius: 4
             color: Material.color(Material.Grey, Material.Shade700)
-            textColor: Material.foreground
+            textColor: "white"
             textBold: true
             textFontPointSize: 14
             text: manager.dynTr + qsTr("Back")
@@ -353,7 +353,7 @@ Item {
             height: 60
             radius: 4
             color: Qt.darker(Material.accent, 1.4)
-            textColor: Material.foreground
+            textColor: "white"
             textBold: true
             textFontPointSize: 14
             text: manager.dynTr + qsTr("Save")

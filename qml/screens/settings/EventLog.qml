@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "../../controls"
 import "SettingsLogic.js" as Logic
+import "../../controls/StatusColours.js" as StatusColours
 
 // The device's event history, newest first, filtered by name and period in
 // the event manager.
@@ -71,7 +72,7 @@ Item {
                 width: parent.width - 32 - clearButton.width - 20
                 placeholderText: manager.dynTr + qsTr("Search")
                 // The style's hint colour reads at 2.6:1 here.
-                placeholderTextColor: "#a8a8a8"
+                placeholderTextColor: Material.theme === Material.Dark ? "#a8a8a8" : "#6b6b6b"
                 font.pixelSize: 18
                 onTextChanged: eventLogManager.applyFilter(text)
             }
@@ -83,7 +84,7 @@ Item {
                 height: 48
                 radius: 4
                 color: Qt.darker(Material.accent, 1.4)
-                textColor: Material.foreground
+                textColor: "white"
                 textBold: true
                 textFontPointSize: 12
                 text: manager.dynTr + qsTr("CLEAR")
@@ -98,7 +99,7 @@ Item {
             visible: eventLogManager.fileError !== ""
             width: parent.width
             wrapMode: Text.Wrap
-            color: "#ff8a80"
+            color: StatusColours.colour("red", Material.theme === Material.Dark)
             font.pixelSize: 16
             text: manager.dynTr + qsTr("Events cannot be saved on this device: %1").arg(eventLogManager.fileError)
         }

@@ -14,6 +14,8 @@ Item {
         currentIndex: pages.currentIndex
         font.family: "DejaVu Sans"
         font.pixelSize: 18
+        // The chosen tab is written in the accent, which a light page needs darker.
+        Material.accent: Material.theme === Material.Dark ? "#00ADD7" : "#00708C"
 
         TabButton {
             objectName: "generalTab"

@@ -128,7 +128,7 @@ Popup {
                 height: 46
                 radius: 4
                 color: Qt.darker(Material.accent, 1.4)
-                textColor: Material.foreground
+                textColor: "white"
                 textBold: true
                 text: manager.dynTr + qsTr("Ok")
                 onClicked: root.accept()
@@ -139,7 +139,7 @@ Popup {
                 height: 46
                 radius: 4
                 color: Material.color(Material.Grey, Material.Shade700)
-                textColor: Material.foreground
+                textColor: "white"
                 textBold: true
                 text: manager.dynTr + qsTr("Cancel")
                 onClicked: root.cancel()

@@ -97,7 +97,7 @@ Item {
             width: 180
             height: 60
             radius: 4
-            textColor: Material.foreground
+            textColor: "white"
             enabled: Checks.canCheck(root.status)
             color: enabled ? Qt.darker(Material.accent, 1.4) : Material.color(Material.Grey, Material.Shade700)
             textOpacity: enabled ? 1.0 : 0.5
@@ -117,7 +117,7 @@ Item {
             radius: 4
             enabled: Checks.canInstall(root.status)
             color: enabled ? Qt.darker(Material.accent, 1.4) : Material.color(Material.Grey, Material.Shade700)
-            textColor: Material.foreground
+            textColor: "white"
             textOpacity: enabled ? 1.0 : 0.5
             textBold: true
             textFontPointSize: 14

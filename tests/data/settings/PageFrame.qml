@@ -242,6 +242,8 @@ ApplicationWindow {
         Label {
             anchors.centerIn: parent
             text: root.title
+            // White on the dark bar in either theme, as the maintenance screen's title.
+            color: "white"
             font.family: "DejaVu Sans"
             font.pixelSize: 28
         }
