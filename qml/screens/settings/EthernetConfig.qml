@@ -228,21 +228,7 @@ Item {
                     // reports.
                     onActivated: root.touch("method")
                 }
-
-                Label {
-                    width: grid.labelWidth
-                    text: root.labels.address
-                    font.pixelSize: 17
-                    wrapMode: Text.WordWrap
-                }
-                AddressField {
-                    id: addressField
-                    width: grid.fieldWidth
-                    enabled: root.manual
-                    objectName: "addressField"
-                    onTextChanged: root.touch("address")
-                }
-                // Why the addresses cannot be typed, where a finger finds them greyed.
+                // Why the addresses cannot be typed, under the mode that greys them.
                 Item {
                     width: grid.labelWidth
                     height: 1
@@ -257,6 +243,20 @@ Item {
                     font.family: "DejaVu Sans"
                     font.pixelSize: 14
                     wrapMode: Text.WordWrap
+                }
+
+                Label {
+                    width: grid.labelWidth
+                    text: root.labels.address
+                    font.pixelSize: 17
+                    wrapMode: Text.WordWrap
+                }
+                AddressField {
+                    id: addressField
+                    width: grid.fieldWidth
+                    enabled: root.manual
+                    objectName: "addressField"
+                    onTextChanged: root.touch("address")
                 }
                 Label {
                     width: grid.labelWidth
