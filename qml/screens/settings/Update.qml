@@ -29,6 +29,16 @@ Item {
         }
     }
 
+    function checkText() {
+        if (status === "Checking for updates")
+            return qsTr("Checking for updates...")
+        if (!checked)
+            return ""
+        var found = update && update.pending !== "" ? qsTr("version %1 is available").arg(update.pending) : qsTr(
+                                                          "no update is available")
+        return qsTr("Checked at %1: %2").arg(checkedAt.toLocaleTimeString(Qt.locale("en_US"), "hh:mm:ss")).arg(found)
+    }
+
     function version(value) {
         var text = value === undefined || value === null ? "" : String(value)
         return text !== "" ? text : qsTr("None")
@@ -137,13 +147,7 @@ Item {
         wrapMode: Text.WordWrap
         font.family: "DejaVu Sans"
         font.pixelSize: 16
-        text: manager.dynTr + (root.status === "Checking for updates" ? qsTr("Checking for updates...") : root.checked ? qsTr(
-                                                                                                                          "Checked at %1: %2").arg(
-                                                                                                                          root.checkedAt.toLocaleTimeString(
-                                                                                                                              Qt.locale("en_US"), "hh:mm:ss")).arg(
-                                                                                                                          root.update && root.update.pending
-                                                                                                                          !== "" ? qsTr("version %1 is available").arg(
-                                                                                                                                       root.update.pending) : qsTr("no update is available")) : "")
+        text: manager.dynTr + root.checkText()
     }
 
     CustomPopup {
