@@ -88,7 +88,7 @@ Page {
     // it drops in the open (a page may put back what it had chosen).
     function back() {
         hideKeyboard()
-        if (stack.depth <= 1 || stack.busy)
+        if (stack.depth <= 1)
             return
         var page = stack.currentItem
         if (page && page.unsaved === true) {
