@@ -647,13 +647,14 @@ KillCounts powercutConfig(BrokerFixture &broker, int kills)
     int value = 100;
     const int keys = tallyport::defaultSettings().size();
     for (int k = 0; k < kills; ++k) {
-        // The confirmed value is the one last published back; everything sent
-        // after it may or may not have reached the file. Before the first save
-        // the file is the short one the soak wrote, and a kill that comes
-        // before that save leaves it whole: no fewer keys than it had.
+        // The confirmed value is the one last answered on the broker before
+        // the kill: the program answers once the file holds it, so it must
+        // be there. Everything sent after it may or may not have reached the
+        // file. Before the first save the file is the short one the soak
+        // wrote, and a kill that comes before that save leaves it whole: no
+        // fewer keys than it had.
         bool ok = false;
         const QVariantMap before = readSettings(ui.configPath(), &ok);
-        const int confirmed = before.value(QStringLiteral("gui/displayOffMin")).toInt();
         const int fewestKeys = qMin(keys, int(before.size()));
         QElapsedTimer burst;
         burst.start();
@@ -665,6 +666,12 @@ KillCounts powercutConfig(BrokerFixture &broker, int kills)
                          QJsonDocument(set).toJson(QJsonDocument::Compact));
             pause(int(rng().bounded(15)));
         }
+        const int confirmed = QJsonDocument::fromJson(peer.last(QStringLiteral("vorn/ui/config")))
+                                  .object()
+                                  .value(QStringLiteral("gui"))
+                                  .toObject()
+                                  .value(QStringLiteral("displayOffMin"))
+                                  .toInt();
         ui.kill();
         ++counts.kills;
         counts.countLeft(ui.configPath());
