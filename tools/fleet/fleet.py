@@ -169,7 +169,7 @@ class Link:
         if tls is not None:
             self.client.tls_set(ca_certs=tls[0], certfile=tls[1], keyfile=tls[2], cert_reqs=ssl.CERT_REQUIRED,
                                 tls_version=ssl.PROTOCOL_TLS_CLIENT)
-        self.client.reconnect_delay_set(1, 2)
+        self.client.reconnect_delay_set(0.2, 1)
         self.client.on_connect = self._connected
         self.client.on_disconnect = lambda client, userdata, rc: self.connected.clear()
         self.client.on_message = self._message
@@ -249,13 +249,24 @@ class Probe(mqtt.Client):
         except (OSError, ssl.SSLError) as error:
             self.connack = "refused: %s" % (getattr(error, "reason", None) or error.__class__.__name__)
             return False
-        self.loop_start()
+        # Run by hand until CONNACK: with TLS 1.3 a refused certificate is
+        # told by an alert after the handshake, raised on the next read.
         end = now() + wait
-        while now() < end and self.connack is None and not self.closed:
-            time.sleep(0.05)
+        while now() < end and self.connack is None:
+            try:
+                rc = self.loop(0.1)
+            except (OSError, ssl.SSLError) as error:
+                self.connack = "refused: %s" % (getattr(error, "reason", None) or error.__class__.__name__)
+                return False
+            if rc != mqtt.MQTT_ERR_SUCCESS and self.connack is None:
+                self.connack = "closed"
+                return False
         if self.connack is None:
-            self.connack = "closed" if self.closed else "no answer"
-        return self.connack == "Success"
+            self.connack = "no answer"
+        if self.connack == "Success":
+            self.loop_start()
+            return True
+        return False
 
     def finish(self):
         try:
@@ -440,7 +451,12 @@ class Central:
         return [n["proc"].pid for n in self.nodes if n["proc"] is not None and n["proc"].alive()]
 
     def cpu(self):
-        return sum(proc_cpu(p) for p in self.pids())
+        """CPU seconds per running node; a node killed since drops out of a
+        difference instead of making it negative."""
+        return {p: proc_cpu(p) for p in self.pids()}
+
+    def cpu_since(self, before):
+        return sum(c - before.get(p, 0.0) for p, c in self.cpu().items())
 
     def rss(self):
         return sum(proc_memory(p)[0] for p in self.pids())
@@ -680,8 +696,10 @@ class Operator:
             ask = kind == "bridge" and value == "1" and not retained
             if kind == "bridge" and value == "1":
                 self.where[device] = node
-            if ask:
+                # A retained one came up before this link did: its time is
+                # an upper bound.
                 self.bridge_ups.append((t, device))
+            if ask:
                 self.pending[device] = (t, t)
         if ask:
             self.ask(device)
@@ -803,7 +821,7 @@ class Fleet:
                     continue
                 rss, pss = proc_memory(proc.pid)
                 by_name[name].append((rss, pss, (proc_cpu(proc.pid) - cpu0.get(proc.pid, 0)) / wall))
-        return by_name, (self.central.cpu() - central0) / wall, self.central.rss()
+        return by_name, self.central.cpu_since(central0) / wall, self.central.rss()
 
     def start_capture(self):
         """The central listeners' traffic as anyone on the path would see it."""
@@ -874,8 +892,8 @@ class Fleet:
         per_connection = (self.central.rss() - rss_empty) / max(1, len(done))
         self.figure("central memory per bridge connection", "%.0f KiB (%d nodes %.1f MiB empty, %.1f MiB now)" % (
             per_connection, NODES, rss_empty / 1024, self.central.rss() / 1024))
-        self.figure("central CPU for discovery", "%.2f s (%.1f ms per device)" % (
-            self.central.cpu() - cpu0, (self.central.cpu() - cpu0) * 1000 / max(1, len(done))))
+        cpu = self.central.cpu_since(cpu0)
+        self.figure("central CPU for discovery", "%.2f s (%.1f ms per device)" % (cpu, cpu * 1000 / max(1, len(done))))
 
         self._flow_stop = False
         flow = threading.Thread(target=self._flow, daemon=True)
@@ -911,7 +929,7 @@ class Fleet:
         for t, d in self.operator.ups_since(since):
             if d in moved and d not in ups:
                 ups[d] = t - since
-        cpu = self.central.cpu() - cpu0
+        cpu = self.central.cpu_since(cpu0)
         if ups:
             self.figure("%s: bridges up (first/median/last)" % label, "%.1f / %.1f / %.1f s (%d of %d)" % (
                 min(ups.values()), percentile(list(ups.values()), 50), max(ups.values()), len(ups), len(moved)))
@@ -1016,8 +1034,14 @@ class Fleet:
         self.check("all devices answer again", reach_t is not None,
                    "after %.1f s" % reach_t if reach_t is not None else "not all")
         self.burst("after the kill", t_kill, moved, cpu0)
-        done = self.wait_complete(t_kill, a.timeout, check_local)
-        self.check("changes made meanwhile seen centrally", len(done) == n, "%d of %d" % (len(done), n))
+        end = now() + a.timeout
+        while now() < end:
+            missing = [d.id for d in devices if not check_local(d.id, (self.operator.config_seen(d.id) or (0, None))[1])]
+            if not missing:
+                break
+            time.sleep(0.1)
+        self.check("changes made meanwhile seen centrally", not missing, "%d of %d%s" % (
+            n - len(missing), n, "" if not missing else " (missing " + " ".join(missing[:10]) + ")"))
         t = now()
         self.central.start(victim)
         self.central.await_up(victim)
@@ -1188,6 +1212,7 @@ class Fleet:
         victim = devices[len(devices) // 2]
         with self.operator.lock:
             node_index = self.operator.where.get(victim.id, 1)
+        offsets = [os.path.getsize(os.path.join(n["dir"], "mosquitto.log")) for n in self.central.nodes]
         self.pki.revoke(victim.id)
         self.central.deploy_crl()
         node = self.central.nodes[node_index - 1]
@@ -1202,12 +1227,12 @@ class Fleet:
         time.sleep(10)
         ups = [d for _, d in self.operator.ups_since(t) if d == victim.id]
         log = ""
-        for n in self.central.nodes:
+        for n, offset in zip(self.central.nodes, offsets):
             with open(os.path.join(n["dir"], "mosquitto.log"), errors="replace") as f:
+                f.seek(offset)
                 log += f.read()
         self.check("%s revoked in service" % victim.id, not ups, "%s; %d refused handshakes logged centrally" % (
-            "refused on every node" if not ups else "came back", log.count("certificate revoked")
-            + log.count("certificate verify failed")))
+            "refused on every node" if not ups else "came back", log.count("certificate verify failed")))
 
         # What crossed the central link.
         say("")
