@@ -51,12 +51,20 @@ new_key() {
     (umask 077 && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null)
 }
 
+new_request() { # key csr name: a key and a request made here
+    (umask 077 && openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$1" \
+        -subj "/CN=$3" -out "$2" 2>/dev/null)
+}
+
+check_request() { # csr name: a request made elsewhere
+    local subject
+    subject=$(openssl req -in "$1" -noout -subject -nameopt multiline | sed -n 's/^ *commonName *= *//p')
+    [ "$subject" = "$2" ] || die "the request names '$subject', not '$2'"
+    openssl req -in "$1" -noout -verify 2>/dev/null || die "the request's signature does not verify"
+}
+
 sign() { # ca_dir csr name extensions
     local dir=$1 csr=$2 name=$3 ext=$4
-    local subject
-    subject=$(openssl req -in "$csr" -noout -subject -nameopt multiline | sed -n 's/^ *commonName *= *//p')
-    [ "$subject" = "$name" ] || die "the request names '$subject', not '$name'"
-    openssl req -in "$csr" -noout -verify 2>/dev/null || die "the request's signature does not verify"
     # The subject is set here, not copied: a request cannot add a name or a
     # right the CA did not mean to give.
     openssl ca -batch -config "$dir/openssl.cnf" -extensions "$ext" -notext -days "$CERT_DAYS" \
@@ -128,8 +136,7 @@ request)
     [ $# -eq 3 ] || usage
     check_serial "$3"
     mkdir -p "$dir"
-    new_key "$dir/$3.key"
-    openssl req -new -key "$dir/$3.key" -subj "/CN=$3" -out "$dir/$3.csr"
+    new_request "$dir/$3.key" "$dir/$3.csr" "$3"
     echo "$dir/$3.csr"
     ;;
 device)
@@ -138,16 +145,16 @@ device)
     check_serial "$3"
     csr=${4:-}
     if [ -z "$csr" ]; then
-        new_key "$dir/issued/$3.key"
         csr="$dir/issued/$3.csr"
-        openssl req -new -key "$dir/issued/$3.key" -subj "/CN=$3" -out "$csr"
+        new_request "$dir/issued/$3.key" "$csr" "$3"
+    else
+        check_request "$csr" "$3"
     fi
     FLEET_SAN=DNS:unused sign "$dir" "$csr" "$3" device
     ;;
 backoffice)
     check_ca "$dir"
-    new_key "$dir/issued/$BACKOFFICE.key"
-    openssl req -new -key "$dir/issued/$BACKOFFICE.key" -subj "/CN=$BACKOFFICE" -out "$dir/issued/$BACKOFFICE.csr"
+    new_request "$dir/issued/$BACKOFFICE.key" "$dir/issued/$BACKOFFICE.csr" "$BACKOFFICE"
     FLEET_SAN=DNS:unused sign "$dir" "$dir/issued/$BACKOFFICE.csr" "$BACKOFFICE" device
     ;;
 central)
@@ -162,8 +169,7 @@ central)
             san="$san${san:+,}DNS:$host"
         fi
     done
-    new_key "$dir/issued/central-$name.key"
-    openssl req -new -key "$dir/issued/central-$name.key" -subj "/CN=$name" -out "$dir/issued/central-$name.csr"
+    new_request "$dir/issued/central-$name.key" "$dir/issued/central-$name.csr" "$name"
     FLEET_SAN=$san sign "$dir" "$dir/issued/central-$name.csr" "$name" central >/dev/null
     mv "$dir/issued/$name.crt" "$dir/issued/central-$name.crt"
     echo "$dir/issued/central-$name.crt"

@@ -209,8 +209,8 @@ class Probe(mqtt.Client):
     SUBACK and PUBACK answered, what it received, and whether the broker
     closed it."""
 
-    def __init__(self, name):
-        super().__init__(client_id="%s-%d" % (name, os.getpid()), protocol=mqtt.MQTTv5)
+    def __init__(self, name, client_id=None):
+        super().__init__(client_id=client_id or "%s-%d" % (name, os.getpid()), protocol=mqtt.MQTTv5)
         self.connack = None
         self.suback = []
         self.puback = {}
@@ -369,21 +369,23 @@ class Central:
         self.folder = os.path.join(folder, "central")
         self.record = record
         self.pki = pki
-        self.nodes = []
+        self.nodes = [self.node(i, base + i) for i in range(1, NODES + 1)]
+
+    def node(self, i, port, skip=()):
+        """A node's folder and configuration: the package's example with the
+        run's paths and port (keys listed in skip left out)."""
         with open(os.path.join(ROOT, "debian", "mosquitto-central.conf")) as f:
-            example = f.read()
-        for i in range(1, NODES + 1):
-            d = os.path.join(self.folder, "n%d" % i)
-            os.makedirs(d, exist_ok=True)
-            os.chmod(d, 0o755)
-            node = {"index": i, "dir": d, "name": "central%d" % i, "port": base + i, "proc": None}
-            conf = os.path.join(d, "mosquitto.conf")
-            with open(conf, "w") as f:
-                f.write(self._config(example, node) if pki else
-                        "listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n" % node["port"])
-                f.write("set_tcp_nodelay true\nlog_dest stderr\nlog_type error\nlog_type warning\n"
-                        "log_type notice\nlog_type information\nlog_timestamp_format %H:%M:%S\n")
-            self.nodes.append(node)
+            example = "\n".join(line for line in f.read().splitlines() if line.split(" ")[0] not in skip)
+        d = os.path.join(self.folder, "n%s" % i)
+        os.makedirs(d, exist_ok=True)
+        os.chmod(d, 0o755)
+        node = {"index": i, "dir": d, "name": "central%s" % i, "port": port, "proc": None}
+        with open(os.path.join(d, "mosquitto.conf"), "w") as f:
+            f.write(self._config(example, node) if self.pki else
+                    "listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n" % node["port"])
+            f.write("set_tcp_nodelay true\nlog_dest stderr\nlog_type error\nlog_type warning\n"
+                    "log_type notice\nlog_type information\nlog_timestamp_format %H:%M:%S\n")
+        return node
 
     def _config(self, example, node):
         d = node["dir"]
@@ -849,8 +851,9 @@ class Fleet:
         say("fleet: %d devices, %s, seed %d, run folder %s" % (
             a.devices, "locked (mutual TLS, permissions)" if self.locked else "open (plain MQTT)", a.seed,
             self.folder))
-        ports = free_block(NODES + 1)
-        device_base = free_block(a.devices, avoid=range(ports, ports + NODES + 1))
+        ports = free_block(NODES + 2)
+        device_base = free_block(a.devices, avoid=range(ports, ports + NODES + 2))
+        self.storm_port = ports + NODES + 1
         if self.locked:
             t = now()
             self.pki = Pki(self.folder)
@@ -1092,7 +1095,12 @@ class Fleet:
         if a.storm <= 0:
             return
         say("\n== a storm of %d connections on one node" % a.storm)
-        node = self.central.nodes[-1]
+        # A node of its own, configured as the others but for the client ids:
+        # the storm's clients share one certificate, which there would take
+        # each other's sessions over.
+        node = self.central.node("storm", self.storm_port, skip=("use_username_as_clientid",))
+        self.central.start(node)
+        self.central.await_up(node)
         address = ("127.0.0.1", node["port"])
         tls = self.pki.identity(self.devices[0].id) if self.locked else None
         clients, times, lock = [], [], threading.Lock()
@@ -1134,6 +1142,7 @@ class Fleet:
         for c in clients:
             c.disconnect()
             c.loop_stop()
+        self.central.halt(node)
 
     def open_exposure(self):
         """What the open run puts on the central link, for comparison."""
@@ -1162,16 +1171,17 @@ class Fleet:
         # A device's own certificate used to reach another device and the
         # whole fleet, on the node the other device's bridge is on.
         t0 = now()
+        intruder_id = self.pki.enrol("INTRUDER1")
         intruder = Probe("intruder")
-        ok = intruder.attempt(address, self.pki.identity(first.id))
-        self.check("%s's certificate connects" % first.id, ok, intruder.connack)
+        ok = intruder.attempt(address, intruder_id)
+        self.check("an enrolled device's certificate connects", ok, intruder.connack)
         intruder.subscribe([("%s/%s/#" % (PREFIX, other.id), 1), ("#", 1)])
         time.sleep(0.5)
         mids = {}
         for topic in ("%s/%s/vorn/ui/config/set" % (PREFIX, other.id), "%s/all/vorn/ui/config/set" % PREFIX,
                       "%s/%s/vorn/ui/info" % (PREFIX, other.id)):
             mids[topic] = intruder.publish(topic, json.dumps({"gui": {"displayOffMin": 99}}), qos=1).mid
-        own = intruder.publish("%s/%s/probe" % (PREFIX, first.id), "own", qos=1).mid
+        own = intruder.publish("%s/INTRUDER1/probe" % PREFIX, "own", qos=1).mid
         self.operator.ask(other.id)
         time.sleep(3)
         codes = {t: intruder.puback.get(m) for t, m in mids.items()}
@@ -1182,13 +1192,24 @@ class Fleet:
         reached = [s for t, s in other.sets_seen if t >= t0 and b"99" in s]
         self.check("of it reached %s" % other.id, not reached, "%d sets" % len(reached))
         received = [t for t in intruder.received
-                    if not (t.startswith("%s/%s/" % (PREFIX, first.id)) or t.startswith("%s/all/" % PREFIX))]
+                    if not (t.startswith("%s/INTRUDER1/" % PREFIX) or t.startswith("%s/all/" % PREFIX))]
         self.check("messages of others received", not received, "%d (subscribed to fleet/%s/# and #)" % (
             len(received), other.id))
         # The broker's own authorisation answers and drops what it refuses;
         # it does not close the connection.
         self.figure("intruder disconnected", "yes" if intruder.closed else "no (refused, still connected)")
         intruder.finish()
+
+        # The same certificate with the other device's client id: the id is
+        # replaced by the certificate's name, so the other bridge stays.
+        t1 = now()
+        thief = Probe("thief", client_id="tallyport-%s" % other.id)
+        ok = thief.attempt(address, intruder_id)
+        time.sleep(4)
+        bounced = [d for t, d in self.operator.ups_since(t1) if d == other.id]
+        self.check("its connection as tallyport-%s" % other.id, not bounced, "%s; %s's bridge %s" % (
+            "accepted" if ok else "refused", other.id, "stayed up" if not bounced else "was taken over"))
+        thief.finish()
 
         # Identities the central side must refuse before a word of MQTT.
         say("")
