@@ -294,9 +294,16 @@ def spread(values, unit="ms", scale=1000.0):
 
 
 def free_block(count, avoid=()):
-    """A base port with count free ports above it on 127.0.0.1."""
+    """A base port with count free ports above it on 127.0.0.1, below the
+    range the kernel picks clients' ports from (a bridge or a client of the
+    run could otherwise hold one of them by the time its broker starts)."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            ephemeral = int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        ephemeral = 32768
     for _ in range(200):
-        base = random.randrange(20000, 44000, 10)
+        base = random.randrange(10000, max(10010, ephemeral - count - 10), 10)
         ports = list(range(base, base + count))
         if any(p in avoid for p in ports):
             continue
