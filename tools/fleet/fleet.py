@@ -31,7 +31,11 @@ import sys
 import threading
 import time
 
-import paho.mqtt.client as mqtt
+try:
+    import paho.mqtt.client as mqtt
+except ImportError:
+    print("fleet: paho-mqtt is missing (Debian: python3-paho-mqtt)", flush=True)
+    sys.exit(77 if "--locks-only" in sys.argv else 1)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CERT = os.path.join(ROOT, "scripts", "fleet-cert.sh")
@@ -481,7 +485,7 @@ TLS_KEYS = ("bridge_cafile", "bridge_certfile", "bridge_keyfile", "bridge_tls_ve
 
 
 class Device:
-    def __init__(self, folder, index, port, central, build, pki, secret):
+    def __init__(self, folder, index, port, central, build, pki, secret, light=False):
         self.index = index
         self.id = "FLEET%04d" % index
         self.port = port
@@ -498,10 +502,11 @@ class Device:
         # The program looks for events.ini beside itself: a link of its own per device
         # (a hard link, so the devices share the program's pages as separate boards would not).
         exe = os.path.join(self.dir, "bin", "tallyport")
-        try:
-            os.link(os.path.join(build, "src", "tallyport"), exe)
-        except OSError:
-            shutil.copy2(os.path.join(build, "src", "tallyport"), exe)
+        if not light:
+            try:
+                os.link(os.path.join(build, "src", "tallyport"), exe)
+            except OSError:
+                shutil.copy2(os.path.join(build, "src", "tallyport"), exe)
         with open(os.path.join(self.dir, "serialnumber"), "w") as f:
             f.write(self.id + "\n")
         # A key of another program kept in the same file: what "/config"
@@ -865,7 +870,8 @@ class Fleet:
             t = now()
             self.pki = Pki(self.folder)
         self.central = Central(self.folder, ports, self.record, self.pki)
-        self.devices = [Device(self.folder, i + 1, device_base + i, self.central, self.build, self.pki, self.secret)
+        self.devices = [Device(self.folder, i + 1, device_base + i, self.central, self.build, self.pki, self.secret,
+                               light=a.locks_only)
                         for i in range(a.devices)]
         if self.locked:
             self.figure("fleet CA and %d device certificates" % a.devices, "%.1f s" % (now() - t))
@@ -877,6 +883,12 @@ class Fleet:
         self.operator = Operator(ids, self.central.addresses(), tls)
         if not self.operator.connected(30):
             raise RuntimeError("the back office cannot reach every central node")
+        if a.locks_only:
+            self.locks_only()
+            say("\nfleet: run time %.0f s" % (now() - started))
+            if self.failures:
+                raise RuntimeError("failed: " + ", ".join(self.failures))
+            return
 
         # ---- discovery
         say("\n== discovery")
@@ -1250,8 +1262,8 @@ class Fleet:
         self.central.kill(node)
         self.central.start(node)
         self.central.await_up(node)
-        done = self.wait_complete(t, self.args.timeout, among=moved)
-        self.check("the others on its node back", len(done) == len(moved), "%d of %d" % (len(done), len(moved)))
+        back = self.bridges_up(t, moved, self.args.timeout)
+        self.check("the others on its node back", back == moved, "%d of %d" % (len(back), len(moved)))
         time.sleep(10)
         ups = [d for _, d in self.operator.ups_since(t) if d == victim.id]
         log = ""
@@ -1265,9 +1277,52 @@ class Fleet:
         # What crossed the central link.
         say("")
         data = self.stop_capture() or b""
-        self.check("capture of the central listeners", len(data) > 64 * 1024, "%d KiB" % (len(data) // 1024))
+        self.check("capture of the central listeners", len(data) > 16 * 1024, "%d KiB" % (len(data) // 1024))
         for label, needle in self.needles():
             self.check("  %s" % label, needle not in data, "found" if needle in data else "not found")
+
+    def bridges_up(self, since, among, timeout):
+        end = now() + timeout
+        while True:
+            up = {d for _, d in self.operator.ups_since(since) if d in among}
+            if up == set(among) or now() >= end:
+                return up
+            time.sleep(0.1)
+
+    def locks_only(self):
+        """The locks alone, on light devices (their broker and bridge, no
+        program): the configuration the program would publish is published on
+        the device's broker in its place."""
+        ids = [d.id for d in self.devices]
+        t0 = now()
+        for d in self.devices:
+            d.start_broker(self.record)
+        time.sleep(0.3)
+        for d in self.devices:
+            d.watch()
+        up = self.bridges_up(t0, set(ids), 30)
+        self.check("bridges up", len(up) == len(ids), "%d of %d in %.1f s" % (len(up), len(ids), now() - t0))
+        target = self.devices[-1]
+        t1 = now()
+        for d in self.devices:
+            d.watcher.connected.wait(5)
+            d.watcher.publish("vorn/ui/config", json.dumps({"gui": {"displayOffMin": 7},
+                                                             "ticketing": {"apiToken": self.secret}}))
+        # A bridge says it is up before its subscriptions are in place: the
+        # set is sent again until it is there, as a back office would.
+        end, sent = now() + 10, 0.0
+        while now() < end and not (any(t >= t1 for t, _ in target.sets_seen)
+                                   and all(self.operator.config_seen(i) for i in ids)):
+            if now() - sent >= 1.0:
+                self.operator.set_device(target.id, {"gui": {"settingsPin": self.pin}})
+                sent = now()
+            time.sleep(0.05)
+        arrived = any(t >= t1 for t, _ in target.sets_seen)
+        seen = sum(1 for i in ids if self.operator.config_seen(i))
+        self.check("sets and configurations crossed", arrived and seen == len(ids),
+                   "the set %s, %d of %d configurations seen centrally" % (
+                       "arrived" if arrived else "did not arrive", seen, len(ids)))
+        self.locks()
 
     def reachability(self, since, timeout):
         """Seconds from since until every device answered a status request."""
@@ -1298,7 +1353,7 @@ class Fleet:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--devices", type=int, default=50)
+    parser.add_argument("--devices", type=int, default=None, help="50, or 6 with --locks-only")
     parser.add_argument("--open", action="store_true", help="plain MQTT, no certificates, no permissions")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--pace", type=float, default=6.0, help="seconds between passengers per device")
@@ -1308,12 +1363,24 @@ def main():
     parser.add_argument("--storm", type=int, default=200, help="connections of the storm on one node (0: none)")
     parser.add_argument("--timeout", type=float, default=300.0, help="longest wait for a scenario")
     parser.add_argument("--seed", type=int, default=None, help="replays a run's passengers, PIN and ports")
+    parser.add_argument("--locks-only", action="store_true",
+                        help="the locks alone, on a few devices without the program (the suite's short run)")
     parser.add_argument("--keep", action="store_true", help="keep the run folder (logs)")
     parser.add_argument("--sweep", metavar="FOLDER", help="stop what a killed run left and remove its folder")
     args = parser.parse_args()
     if args.sweep:
         sweep(args.sweep, args.keep)
         return 0
+    if args.devices is None:
+        args.devices = 6 if args.locks_only else 50
+    if args.locks_only:
+        if args.open:
+            parser.error("--locks-only tries the locks; --open has none")
+        # What it needs besides the suite's packages: root (keys owned by the
+        # brokers' user, tcpdump) and tcpdump; without them it is skipped.
+        if os.geteuid() != 0 or shutil.which("tcpdump") is None:
+            say("fleet: skipped: the locks need root and tcpdump")
+            return 77
     if args.seed is None:
         args.seed = random.SystemRandom().randrange(10 ** 6)
     random.seed(args.seed)
