@@ -1034,6 +1034,28 @@ class Fleet:
                    "%s (set 1 device)" % ("yes" if any(t >= t1 for t, _ in target.sets_seen) else "no"))
         time.sleep(2)
 
+        # ---- a fleet-wide set that would leave every device unreachable
+        say("\n== a fleet-wide set of the connection and an empty PIN")
+        t2 = now()
+        self.operator.set_all({"mqtt": {"port": 1}, "gui": {"settingsPin": ""}})
+        time.sleep(3)
+        reach_t = self.reachability(t2, 60)
+        self.check("devices that still answer", reach_t is not None,
+                   "all, %.1f s after the set" % reach_t if reach_t is not None else "not all")
+        t3 = now()
+        end = t3 + 20
+        own = {}
+        while now() < end and len(own) < n:
+            for d in devices:
+                entry = self.operator.config_seen(d.id)
+                if entry is not None and entry[0] >= t3 and isinstance(entry[1], dict):
+                    own[d.id] = str(entry[1].get("mqtt", {}).get("port")) == str(d.port)
+                elif d.id not in own and int((now() - t3) * 4) % 8 == 0:
+                    self.operator.publish("%s/%s/vorn/ui/config/get" % (PREFIX, d.id), "{}")
+            time.sleep(0.25)
+        self.check("devices that kept their own broker port", len(own) == n and all(own.values()),
+                   "%d of %d" % (sum(own.values()), n))
+
         # ---- one central node killed and restarted
         say("\n== a central node killed and restarted")
         victim = self.central.nodes[0]
