@@ -26,6 +26,7 @@
 // The process runs with the software Qt Quick renderer on the offscreen
 // platform, so no display is needed. The suite runs each with a few cycles and
 // wide limits, so that a regression shows without the machine's load failing it.
+// Each prints the random seed it used; BENCH_SEED=<seed> replays a run.
 
 #include "BrokerFixture.h"
 #include "Common/Config.h"
@@ -853,6 +854,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     // The soak's own MQTT clients would fill the output with their payloads.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The kill moments, pauses and hostile payloads all come from this seed:
+    // a run that failed is replayed with the one it printed.
+    bool seeded = false;
+    quint32 seed = qEnvironmentVariable("BENCH_SEED").toUInt(&seeded);
+    if (!seeded)
+        seed = QRandomGenerator::system()->generate();
+    rng().seed(seed);
+    print(QStringLiteral("seed %1 (BENCH_SEED=%1 replays it)").arg(seed));
     const auto number = [&](int index, int fallback) {
         return argc > index ? QString::fromLatin1(argv[index]).toInt() : fallback;
     };
