@@ -5,6 +5,7 @@
 #include "Common/Logger.h"
 #include "Common/TextureImageProvider.h"
 #include "Common/TintedIconProvider.h"
+#include "GlyphWarmUp.h"
 #include "MaintenanceBarcode.h"
 #include "Model/Event.h"
 #include "Model/EventLogin.h"
@@ -631,9 +632,12 @@ void GUIManager::warmUpResultScreens()
 {
     if (m_resultSeen)
         return;
+    QSet<QString> fontsDrawn;
     for (const char *sample : SampleResults::c_warmUp) {
         const Transaction transaction(QJsonDocument::fromJson(sample).object());
         m_qmlContext->setContextProperty(QStringLiteral("transaction"), transaction.toMap());
+        if (auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().value(0)))
+            tallyport::warmGlyphs(window->contentItem(), fontsDrawn);
     }
     m_qmlContext->setContextProperty(QStringLiteral("transaction"), Transaction().toMap());
 }
