@@ -46,6 +46,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 
 #include <mosquitto.h>
@@ -262,11 +263,18 @@ void syncToIdle(QQuickWindow *window, Frames &frames)
 }
 
 // Counts steps of the idle screen's animation from its first frame, to the
-// frame of the last step: both sides show the same steps.
+// frame of the last step: both sides show the same steps. The clock shows
+// hours and minutes: the span begins late enough in a minute that the next
+// one is shown within it, so both sides draw the clock's one change.
 bool countIdle(QObject *animated, const char *property, const std::function<bool()> &atFirstFrame,
                Frames &frames)
 {
-    bench::waitUntil(atFirstFrame, 30000);
+    bench::waitUntil(
+        [&] {
+            const int second = QTime::currentTime().second();
+            return second >= 42 && second <= 56 && atFirstFrame();
+        },
+        90000);
     frames.nextSwap();
     int steps = 0;
     PropertyWatch watch(animated, property, [&steps] { ++steps; });
@@ -317,7 +325,7 @@ ApplicationWindow {
         onTriggered: {
             var now = new Date()
             date.text = now.toLocaleDateString(Qt.locale(), "ddd, d MMM yyyy")
-            time.text = now.toLocaleTimeString(Qt.locale(), "hh:mm:ss")
+            time.text = now.toLocaleTimeString(Qt.locale(), "hh:mm")
         }
     }
 }
