@@ -58,8 +58,8 @@ verdicts() {
             sub(/(:|  ).*/, "", row)
             if (row ~ /^p99 MqttClient/ && section != "")
                 row = row " (" section ")"
-            noisy = $0 ~ /NOISY/ ? " (NOISY)" : ""
-            print program " " row ": " verdict noisy
+            flag = $0 ~ /NOISY/ ? " (NOISY)" : $0 ~ /UNSTABLE/ ? " (UNSTABLE)" : ""
+            print program " " row ": " verdict flag
         }' "$printed/$name"
 }
 
