@@ -551,7 +551,8 @@ Counts readDumps(const QString &dir)
     return counts;
 }
 
-bool runCounted(const QString &mode, quint16 port, Counts &counts, QStringList &notes)
+// counted: under callgrind; otherwise run as is, only to fill the caches.
+bool runCounted(const QString &mode, quint16 port, Counts &counts, QStringList &notes, bool counted = true)
 {
     QTemporaryDir out;
     QProcess child;
@@ -563,13 +564,26 @@ bool runCounted(const QString &mode, quint16 port, Counts &counts, QStringList &
     env.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
     env.insert(QStringLiteral("LP_NUM_THREADS"), QStringLiteral("0"));
     env.insert(QStringLiteral("QT_QPA_UPDATE_IDLE_TIME"), QStringLiteral("0"));
+    // The QML disk cache: a document not compiled into the program (the
+    // toolkit's own, the stand-ins of the device's modules) is compiled at
+    // its first load and kept there, so the first run would count what a
+    // device does at its first start only. One cache for the series, filled
+    // by an uncounted run of each child first.
+    env.insert(QStringLiteral("XDG_CACHE_HOME"),
+               QDir::temp().filePath(QStringLiteral("bench_screens-counted-cache")));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral("valgrind"),
-                {QStringLiteral("-q"), QStringLiteral("--tool=callgrind"),
-                 QStringLiteral("--callgrind-out-file=") + out.path() + QStringLiteral("/cg.%p"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("--child"), mode,
-                 QStringLiteral("counted"), QString::number(port), QStringLiteral("0")});
+    const QStringList arguments {QStringLiteral("--child"), mode, QStringLiteral("counted"),
+                                 QString::number(port), QStringLiteral("0")};
+    if (counted)
+        child.start(
+            QStringLiteral("valgrind"),
+            QStringList {QStringLiteral("-q"), QStringLiteral("--tool=callgrind"),
+                         QStringLiteral("--callgrind-out-file=") + out.path() + QStringLiteral("/cg.%p"),
+                         QCoreApplication::applicationFilePath()}
+                + arguments);
+    else
+        child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(30 * 60 * 1000) || child.exitCode() != 0) {
         std::fprintf(stderr, "counted child %s failed (exit %d)\n", qPrintable(mode), child.exitCode());
         return false;
@@ -658,6 +672,12 @@ int runSeries(int runs)
     const QString modes[3]
         = {QStringLiteral("bare"), QStringLiteral("screens"), QStringLiteral("controller")};
     int failed = 0;
+    for (const QString &mode : modes) {
+        Counts none;
+        QStringList notes;
+        if (!runCounted(mode, broker.port(), none, notes, false))
+            ++failed;
+    }
     for (int run = 0; run < runs; ++run) {
         for (int m = 0; m < 3; ++m) {
             Counts counts;
