@@ -8,6 +8,9 @@
 // thread of the child collects, so work the toolkit hands to its own threads
 // (loading documents, reading pictures) is counted with the span it serves;
 // between spans the counters run but are thrown away at the next span.
+// The script engine collects its garbage before each span: when it would
+// otherwise collect depends on how many timer ticks came before, so a
+// collection would fall into one run's span and not the next one's.
 #include "CountedRows.h"
 
 #include "BrokerFixture.h"
@@ -357,6 +360,7 @@ int runBare()
     window->setProperty("animate", true);
     // One whole round first: every picture is read once before the span.
     bench::pause(5000);
+    engine.collectGarbage();
     return countIdle(
                window, "step", [window] { return window->property("step").toInt() == 0; }, frames)
         ? 0
@@ -398,6 +402,7 @@ int runScreens()
                                     .toMap();
         const QString screen = resultScreen(c);
         syncToIdle(window, frames);
+        engine.collectGarbage();
         countFrom();
         engine.rootContext()->setContextProperty(QStringLiteral("transaction"), map);
         state.setScreen(screen);
@@ -454,6 +459,7 @@ int runController(quint16 port)
     for (const Case &c : cases()) {
         const QString screen = resultScreen(c);
         syncToIdle(window, frames);
+        manager.engine().collectGarbage();
         service.publish(c.barcode ? "vorn/blm/barcode/scanned" : "vorn/blm/rfid/scanned",
                         payload(c, serial++));
         // Through the broker to the socket; the process does nothing meanwhile.
@@ -472,6 +478,7 @@ int runController(quint16 port)
     }
 
     QQuickItem *scan = screenItem(window, QStringLiteral("ScanScreens"));
+    manager.engine().collectGarbage();
     if (!scan
         || !countIdle(
             scan, "frame",
@@ -496,6 +503,7 @@ int runController(quint16 port)
         frames.nextSwap();
         bench::pause(500);
         const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        manager.engine().collectGarbage();
         countFrom();
         QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &press);
