@@ -21,6 +21,8 @@ packages=(
     debhelper lintian systemd
     # counted benchmark rows (bench_screens --counted): callgrind and its client-request header
     valgrind
+    # the fleet's locks and rehearsal (tools/fleet): its clients, the capture, the certificates
+    python3-paho-mqtt tcpdump openssl
 )
 
 missing=()
