@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Runs every benchmark under a virtual display, first with the OpenGL renderer
-# (the budgets hold for it), then with the software renderer of a board
-# without a GPU. Every program prints its rows beside the floor measured in
-# the same run, the load average, and whether each budget is met; the run
-# ends with one line per renderer gathering every row's verdict. The event
-# log and MQTT rows need no renderer: measured once, they stand on both lines.
+# Runs every benchmark under a virtual display, first with the OpenGL renderer,
+# then with the software renderer of a board without a GPU.
+#
+# The verdict is the counted rows': bench_screens --counted runs the screens'
+# rows under callgrind and judges the instructions they execute, which the
+# other programs of a shared machine cannot move. The wall-clock rows follow
+# as a second opinion: every program prints them beside the floor measured in
+# the same run, with NOISY where the floor itself moved more than the budget
+# in that run, and their verdicts are listed apart without deciding anything.
+# The event log and MQTT rows need no renderer: measured once, they stand on
+# both lines.
 #
 #   bench/run-all.sh [build dir]        (default: build)
+#   COUNTED_RUNS=5                      counted runs per renderer (about 5
+#                                       minutes each on a quiet machine)
 #
 # What the programs and their children write to the standard error (the
 # screens' own log lines among it) goes to bench-errors.log in the build dir;
@@ -51,7 +58,8 @@ verdicts() {
             sub(/(:|  ).*/, "", row)
             if (row ~ /^p99 MqttClient/ && section != "")
                 row = row " (" section ")"
-            print program " " row ": " verdict
+            flag = $0 ~ /NOISY/ ? " (NOISY)" : $0 ~ /UNSTABLE/ ? " (UNSTABLE)" : ""
+            print program " " row ": " verdict flag
         }' "$printed/$name"
 }
 
@@ -84,11 +92,17 @@ for backend in "" software; do
         "$build/bench/feedback/bench_feedback"
     run "screens (${backend:-OpenGL})" env QT_QUICK_BACKEND="$backend" "${display[@]}" \
         "$build/bench/screens/bench_screens"
+    run "counted (${backend:-OpenGL})" env QT_QUICK_BACKEND="$backend" "${display[@]}" \
+        "$build/bench/screens/bench_screens" --counted "${COUNTED_RUNS:-5}"
 done
 echo "standard error of the benchmarks and their children: $errors"
-echo "== verdicts"
+echo "== wall clock, a second opinion (NOISY: the floor moved more than the budget in this run)"
 for renderer in OpenGL software; do
-    summary "$renderer" "event log" "MQTT receive" "feedback ($renderer)" "screens ($renderer)"
+    summary "wall clock $renderer" "event log" "MQTT receive" "feedback ($renderer)" "screens ($renderer)"
+done
+echo "== verdicts (counted)"
+for renderer in OpenGL software; do
+    summary "$renderer" "counted ($renderer)"
 done
 if [ ${#failed[@]} -gt 0 ]; then
     echo "FAILED: ${failed[*]}"

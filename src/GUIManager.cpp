@@ -15,6 +15,7 @@
 #include "Model/ValidatorConfig.h"
 #include "Peripheral/Connection.h"
 #include "Peripheral/Ethernet.h"
+#include "ScreenWarmUp.h"
 #include "Toolkit.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -57,6 +59,17 @@ bool isResultScreen(const QString &screen)
 {
     return screen == QLatin1String("Valid") || screen == QLatin1String("Invalid")
         || screen == QLatin1String("AlreadyValid") || screen == QLatin1String("Retry");
+}
+
+// The screen a result is shown on.
+QString resultScreen(const Transaction &transaction)
+{
+    const int reason = transaction.denyReasonId();
+    if (transaction.valid())
+        return QStringLiteral("Valid");
+    if (reason == c_alreadyValidTicket || reason == c_alreadyValidCard)
+        return QStringLiteral("AlreadyValid");
+    return QStringLiteral("Invalid");
 }
 } // namespace
 
@@ -776,11 +789,30 @@ void GUIManager::warmUpResultScreens()
 {
     if (m_resultSeen)
         return;
+    const auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().value(0));
+    const QVariantMap screens = window ? window->property("screens").toMap() : QVariantMap();
+    QVector<ScreenWarmUp::Step> drawn;
     for (const char *sample : SampleResults::c_warmUp) {
         const Transaction transaction(QJsonDocument::fromJson(sample).object());
-        m_qmlContext->setContextProperty(QStringLiteral("transaction"), transaction.toMap());
+        const QVariantMap map = transaction.toMap();
+        m_qmlContext->setContextProperty(QStringLiteral("transaction"), map);
+        // Then each drawn once off the window with its result: the first
+        // passenger's frame would otherwise render every glyph of its texts.
+        drawn << ScreenWarmUp::Step {
+            [this, map] {
+                if (!m_resultSeen)
+                    m_qmlContext->setContextProperty(QStringLiteral("transaction"), map);
+            },
+            qobject_cast<QQuickItem *>(screens.value(resultScreen(transaction)).value<QObject *>())};
     }
     m_qmlContext->setContextProperty(QStringLiteral("transaction"), Transaction().toMap());
+    ScreenWarmUp::start(
+        drawn,
+        [this] {
+            if (!m_resultSeen)
+                m_qmlContext->setContextProperty(QStringLiteral("transaction"), Transaction().toMap());
+        },
+        this);
 }
 
 void GUIManager::onTicketValidated(const Transaction &transaction)
@@ -802,13 +834,7 @@ void GUIManager::onTicketValidated(const Transaction &transaction)
     if (!feedback)
         return;
 
-    const int reason = transaction.denyReasonId();
-    if (transaction.valid())
-        setScreen(QStringLiteral("Valid"), c_resultMs);
-    else if (reason == c_alreadyValidTicket || reason == c_alreadyValidCard)
-        setScreen(QStringLiteral("AlreadyValid"), c_resultMs);
-    else
-        setScreen(QStringLiteral("Invalid"), c_resultMs);
+    setScreen(resultScreen(transaction), c_resultMs);
 }
 
 // ---------------------------------------------------------------------------

@@ -145,9 +145,11 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
     QTRY_VERIFY(subtitleShown.count() >= 2);
     QCOMPARE(textsSeen(leftLabelShown).size(), 2);
     QVERIFY(textsSeen(denyReasonShown).size() >= 3);
-    QCOMPARE(manager.engine().rootContext()->contextProperty(QStringLiteral("transaction")).toMap(),
-             Transaction().toMap());
-    QCOMPARE(shownText(findItem(root, QStringLiteral("Valid")), QStringLiteral("resultSubtitle")), QString());
+    // Each is then drawn off the window with its sample, a frame each.
+    QTRY_COMPARE(manager.engine().rootContext()->contextProperty(QStringLiteral("transaction")).toMap(),
+                 Transaction().toMap());
+    QTRY_COMPARE(shownText(findItem(root, QStringLiteral("Valid")), QStringLiteral("resultSubtitle")),
+                 QString());
     QCOMPARE(manager.screen(), QStringLiteral("ScanScreens"));
 
     // A stored-journeys card: trips and the transfer time in the detail block.

@@ -9,10 +9,12 @@
 #include "Common/TextureImageProvider.h"
 #include "Common/TintedIconProvider.h"
 #include "ControllerSetup.h"
+#include "CountedRows.h"
 #include "Figures.h"
 #include "GUIManager.h"
 #include "Resources.h"
 #include "SamplePayloads.h"
+#include "ScreenState.h"
 #include "ServiceClient.h"
 #include "Toolkit.h"
 
@@ -51,59 +53,6 @@ using bench::percentile;
 // first shown, which is the screen's start and not its idle.
 constexpr int c_idleSettleMs = 5000;
 constexpr int c_rounds = 3;
-
-// What the screens read of the controller, without the controller's services.
-class ScreenState : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
-    Q_PROPERTY(QString deviceId READ deviceId CONSTANT)
-    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
-    Q_PROPERTY(QString dynTr READ dynTr NOTIFY languageChanged)
-    Q_PROPERTY(QString message READ message CONSTANT)
-    Q_PROPERTY(bool showCursor READ showCursor CONSTANT)
-    Q_PROPERTY(int animSwitchSec READ animSwitchSec CONSTANT)
-    Q_PROPERTY(QColor screenSaverBg READ screenSaverBg CONSTANT)
-    Q_PROPERTY(QString screenSaverImg READ screenSaverImg CONSTANT)
-
-public:
-    QString screen() const { return m_screen; }
-    void setScreen(const QString &value)
-    {
-        if (value == m_screen)
-            return;
-        m_screen = value;
-        emit screenChanged();
-    }
-    QString deviceId() const { return QStringLiteral("K12345678"); }
-    QString language() const { return m_language; }
-    void setLanguage(const QString &value)
-    {
-        if (value == m_language)
-            return;
-        m_language = value;
-        emit languageChanged();
-    }
-    QString dynTr() const { return QString(); }
-    QString message() const { return QString(); }
-    bool showCursor() const { return false; }
-    int animSwitchSec() const { return 0; }
-    QColor screenSaverBg() const { return QColor(Qt::black); }
-    QString screenSaverImg() const { return QStringLiteral("qrc:/qml/images/Icons/vorn.png"); }
-
-public slots:
-    void setMaintenanceScreen() { }
-    void saveDeviceIdRequest(const QString &) { }
-
-signals:
-    void screenChanged();
-    void languageChanged();
-    void errorOccured(const QString &error);
-
-private:
-    QString m_screen = QStringLiteral("Busy");
-    QString m_language = QStringLiteral("el_GR");
-};
 
 QVariantMap resultMap(int i)
 {
@@ -475,11 +424,19 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.21-1-g4a2310e"));
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 6 && args.at(1) == QLatin1String("--child") && args.at(3) == QLatin1String("counted"))
+        return counted::runChild(args.at(2), args.at(4).toUShort());
     if (args.size() >= 6 && args.at(1) == QLatin1String("--child")
         && args.at(2) == QLatin1String("controller"))
         return runController(args.at(3), args.at(4).toInt(), args.at(5).toInt());
     if (args.size() >= 6 && args.at(1) == QLatin1String("--child"))
         return runChild(args.at(2), args.at(3), args.at(4).toInt(), args.at(5).toInt());
+
+    // --counted [runs]: the rows counted in instructions under callgrind.
+    const int countedAt = args.indexOf(QStringLiteral("--counted"));
+    if (countedAt > 0)
+        return counted::runSeries(countedAt + 1 < args.size() ? std::max(1, args.at(countedAt + 1).toInt())
+                                                              : 5);
 
     // --start-only: the start-up figures alone, for a quick look.
     const bool startOnly = args.contains(QStringLiteral("--start-only"));
@@ -649,6 +606,19 @@ int main(int argc, char *argv[])
         idleSeconds, qPrintable(roundsText(idleRounds[1])), controllerIdle, controllerIdleFps,
         controllerIdlePeak, qPrintable(roundsText(idleRounds[0])), bareIdle, bench::loadAverage());
 
+    // A floor that moved more than the row's budget within this run judged
+    // the machine, not the program: its row is marked NOISY and left to the
+    // counted rows (--counted).
+    const auto spread = [](const QVector<double> &v) {
+        return percentile(v, 1.0) - percentile(v, 0.0);
+    };
+    const auto noisy = [](bool moved) {
+        return moved ? " NOISY" : "";
+    };
+    const bool startNoisy = percentile(firstFrame[0], 0) > 0
+        && percentile(firstFrame[0], 1.0) > 1.5 * percentile(firstFrame[0], 0);
+    const bool idleNoisy = spread(idleRounds[0]) > 0.3;
+    const bool latencyNoisy = spread(roundP99[BareChange]) > 5.0 || spread(roundP99[BareStepping]) > 5.0;
     std::printf("\nsummary (%s), each row beside its floor measured in this run:\n", qPrintable(renderer));
     if (g_failedChildren > 0)
         std::printf(
@@ -657,8 +627,8 @@ int main(int argc, char *argv[])
             g_failedChildren);
     std::printf(
         "  start-up to first frame     %7.1f ms  vs bare window %7.1f ms  = %.2fx   (budget <= 1.5x, aim "
-        "1.2x): %s\n",
-        screens.firstFrame, bare.firstFrame, ratio, verdict(startMeasured, ratio <= 1.5));
+        "1.2x): %s%s\n",
+        screens.firstFrame, bare.firstFrame, ratio, verdict(startMeasured, ratio <= 1.5), noisy(startNoisy));
     std::printf(
         "  peak memory, controller     %7.1f MiB vs bare window %7.1f MiB = %+.1f MiB (budget <= +40, "
         "aim +25): %s\n",
@@ -670,9 +640,9 @@ int main(int argc, char *argv[])
     const bool idleMet = controllerIdle <= bareIdle + 0.3;
     std::printf(
         "  idle CPU on ScanScreens     %7.2f %%   vs bare window showing the same frames %.2f %% = %+.2f  "
-        "(medians of %d rounds; screens alone %.2f %%)  (budget <= floor + 0.3 %% of a core): %s\n",
+        "(medians of %d rounds; screens alone %.2f %%)  (budget <= floor + 0.3 %% of a core): %s%s\n",
         controllerIdle, bareIdle, controllerIdle - bareIdle, c_rounds, screensIdle.idleCpuPercent,
-        verdict(!idleRounds[0].isEmpty() && !idleRounds[1].isEmpty(), idleMet));
+        verdict(!idleRounds[0].isEmpty() && !idleRounds[1].isEmpty(), idleMet), noisy(idleNoisy));
     // Each way a result arrives is held to the floor that meets the same
     // frames: a still window, or one whose frames step as the idle screen's do.
     const bool latencyMeasured = !pooled[BareChange].isEmpty() && !pooled[BareStepping].isEmpty()
@@ -682,9 +652,8 @@ int main(int argc, char *argv[])
     std::printf(
         "  validation to frame p99     after a result %.2f ms vs bare change-to-frame p99 %.2f ms; on "
         "ScanScreens %.2f ms vs bare with stepping frames %.2f ms  (budget <= floor + 5 ms and <= 16.7 "
-        "ms): %s\n",
-        resultP99, bareLatencyP99, scanP99, bareSteppingP99, verdict(latencyMeasured, latencyMet));
+        "ms): %s%s\n",
+        resultP99, bareLatencyP99, scanP99, bareSteppingP99, verdict(latencyMeasured, latencyMet),
+        noisy(latencyNoisy));
     return g_failedChildren > 0 ? 1 : 0;
 }
-
-#include "main.moc"

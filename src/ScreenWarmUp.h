@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QVector>
+
+#include <functional>
+
+class QQuickItem;
+class QQuickItemGrabResult;
+
+// Draws screens off the window, one after another, each once after its own
+// preparation: the frame that first shows a screen then finds its glyphs and
+// pictures already rendered. The software renderer renders a glyph the first
+// time it draws it, at the fraction of a pixel it falls on, so only drawing
+// the screen itself readies what its first frame needs.
+class ScreenWarmUp : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Step
+    {
+        std::function<void()> prepare; // run just before the screen is drawn
+        QQuickItem *screen = nullptr;
+    };
+
+    // Runs the steps, each drawn at the window's next frame, then finished;
+    // the object goes with context or once done.
+    static void start(const QVector<Step> &steps, const std::function<void()> &finished, QObject *context);
+
+private:
+    ScreenWarmUp(const QVector<Step> &steps, const std::function<void()> &finished, QObject *context);
+    void next();
+
+    QVector<Step> m_steps;
+    std::function<void()> m_finished;
+    QSharedPointer<QQuickItemGrabResult> m_grab;
+};
