@@ -1,6 +1,11 @@
 #include "Toolkit.h"
 
 #include <QByteArray>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QtGlobal>
 
 #ifdef __GLIBC__
@@ -27,6 +32,22 @@ void prepareToolkit()
     // changes is changed in one go before the frame is drawn anyway, and the
     // frame a passenger waits for after a result should not wait longer.
     setUnlessSet("QT_QPA_UPDATE_IDLE_TIME", QByteArrayLiteral("0"));
+}
+
+void chooseRenderer()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
+        return;
+    // The toolkit itself falls back only where the platform has no OpenGL at
+    // all; a platform that has it but cannot make a context (no GPU, no
+    // driver) would abort at the first frame.
+    QOpenGLContext probe;
+    if (probe.create())
+        return;
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    qWarning().noquote().nospace() << "[Toolkit] No OpenGL context on the platform "
+                                   << QGuiApplication::platformName()
+                                   << ": drawing with the software renderer";
 }
 
 void prepareMemory()

@@ -21,6 +21,7 @@ int main(int argc, char *argv[])
     tallyport::prepareToolkit();
 
     QGuiApplication app(argc, argv);
+    tallyport::chooseRenderer();
     QGuiApplication::setApplicationName(QStringLiteral("Tallyport"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tallyport"));
     QGuiApplication::setApplicationVersion(QStringLiteral("1.0.21-1-g4a2310e"));
