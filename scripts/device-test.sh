@@ -26,6 +26,8 @@ work="$cache/$arch"
 screens="$work/screens"
 build="${BUILD_DIR:-$root/build}"
 mirror="${DEVICE_MIRROR:-http://deb.debian.org/debian}"
+# Debian's Python, which has the imaging module the captures are compared with.
+py=/usr/bin/python3
 version="$(sed -n 's/.*setApplicationVersion(QStringLiteral("\([^"]*\)")).*/\1/p' "$root/src/main.cpp")"
 
 case "$arch" in
@@ -71,7 +73,7 @@ packages=(systemd-sysv udev kmod "linux-image-$arch" openssh-server iproute2 pro
     # Debian's on-screen keyboard, which the screens' keyboard module is built on.
     qml-module-qtquick-virtualkeyboard qtvirtualkeyboard-plugin
     "${depends[@]}")
-imagekey="$( (printf '%s\n' "$arch" "$mirror" "${packages[@]}" | sort; cat "$root/scripts/device/customize.sh") | sha256sum | cut -c1-16)"
+imagekey="$( (printf '%s\n' "$arch" "$mirror" "${packages[@]}" | sort; cat "$root/scripts/device/setup.sh" "$root/scripts/device/customize.sh") | sha256sum | cut -c1-16)"
 image="$work/image-$imagekey"
 
 make_image() {
@@ -81,6 +83,7 @@ make_image() {
     local start=$SECONDS
     nice mmdebstrap --quiet --variant=minbase --arch="$arch" \
         --include="$(IFS=,; echo "${packages[*]}")" \
+        --setup-hook="sh '$root/scripts/device/setup.sh' \"\$1\"" \
         --customize-hook="sh '$root/scripts/device/customize.sh' \"\$1\" '$key.pub'" \
         bookworm "$tree" "$mirror" > "$work/mmdebstrap.log" 2>&1 || {
         tail -n 20 "$work/mmdebstrap.log" >&2
@@ -108,7 +111,13 @@ fi
 
 # ---------------------------------------------------------- the machine
 run="$work/run"
-rm -rf "$run"
+# DEVICE_REUSE=1 boots the machine of the last run as it was left (to look
+# again at one test); otherwise the package is installed on a fresh machine.
+if [ "${DEVICE_REUSE:-0}" = 1 ] && [ -f "$run/disk.qcow2" ]; then
+    find "$run" -mindepth 1 ! -name disk.qcow2 -delete
+else
+    rm -rf "$run"
+fi
 mkdir -p "$run"
 monitor="$run/monitor.sock"
 serial="$run/serial.log"
@@ -131,7 +140,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+free_port() { "$py" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
 # Starts the machine on the layer over the image (a new layer with "fresh").
 start_machine() {
@@ -183,7 +192,7 @@ screendump() { # name: the emulated display, as build/device/<arch>/screens/<nam
     rm -f "$ppm"
     monitor "screendump $ppm" >/dev/null
     for _ in $(seq 50); do [ -s "$ppm" ] && break; sleep 0.1; done
-    python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' "$ppm" "$screens/$1.png"
+    "$py" -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' "$ppm" "$screens/$1.png"
     rm -f "$ppm"
     echo "$screens/$1.png"
 }
@@ -257,6 +266,7 @@ test_1() {
         sleep 2
     done
     check "service is active" test "$active" = active
+    guest journalctl -b --no-pager -o short-monotonic > "$run/test1-boot-journal.txt" || true
     local props
     props=$(guest systemctl show tallyport.service -p ExecMainStartTimestampMonotonic \
         -p ActiveEnterTimestampMonotonic -p NRestarts -p StatusErrno)
@@ -266,10 +276,10 @@ test_1() {
     ready=$(sed -n 's/^ActiveEnterTimestampMonotonic=//p' <<< "$props")
     check "systemd got READY=1 (active after a start of its own)" test "${ready:-0}" -gt "${started:-0}"
     local firmware
-    firmware=$(python3 -c "print(f'{$kernel_at - $boot_start:.1f}')")
-    echo "  figure: power-on to first frame $(python3 -c "print(f'{$firmware + $ready / 1e6:.1f}')") s" \
-        "(firmware and kernel loading $firmware s, kernel start to READY=1 $(python3 -c "print(f'{$ready / 1e6:.1f}')") s)"
-    echo "  figure: service start to READY=1 $(python3 -c "print(f'{($ready - $started) / 1e6:.2f}')") s"
+    firmware=$("$py" -c "print(f'{$kernel_at - $boot_start:.1f}')")
+    echo "  figure: power-on to first frame $("$py" -c "print(f'{$firmware + $ready / 1e6:.1f}')") s" \
+        "(firmware and kernel loading $firmware s, kernel start to READY=1 $("$py" -c "print(f'{$ready / 1e6:.1f}')") s)"
+    echo "  figure: service start to READY=1 $("$py" -c "print(f'{($ready - $started) / 1e6:.2f}')") s"
     local shot
     shot=$(screendump test1-first-frame)
     echo "  screen: $shot"
@@ -281,10 +291,10 @@ test_1() {
     [ -f "$reference" ] || reference="$build/screenshots/el_GR-ScanScreens-card.png"
     if [ -f "$reference" ]; then
         local same
-        same=$(python3 "$root/scripts/device/compare.py" "$shot" "$reference")
+        same=$("$py" "$root/scripts/device/compare.py" "$shot" "$reference")
         echo "  figure: $same of the pixels as in the capture tests' $(basename "$reference")"
         check "display shows the scan screen of the capture tests" \
-            python3 -c "import sys; sys.exit(float('${same%\%*}') < 90)"
+            "$py" -c "import sys; sys.exit(float('${same%\%*}') < 90)"
     else
         echo "  skip comparison: no $reference (run the screen capture test)"
     fi
@@ -326,7 +336,7 @@ events() { guest "grep -a '^size=' /var/lib/tallyport/events.ini | tail -n 1 | c
 restart_with() { # platform
     guest "sed -i 's/^#\?QT_QPA_PLATFORM=.*/QT_QPA_PLATFORM=$1/' /etc/default/tallyport; systemctl reset-failed tallyport.service; systemctl restart tallyport.service" || true
     guest systemctl show tallyport.service -p ExecMainStartTimestampMonotonic -p ActiveEnterTimestampMonotonic \
-        | sort | cut -d= -f2 | tr '\n' ' ' | python3 -c 'import sys; a, s = map(int, sys.stdin.read().split()); print(f"{(a - s) / 1e6:.2f}" if a > s else "never")'
+        | sort | cut -d= -f2 | tr '\n' ' ' | "$py" -c 'import sys; a, s = map(int, sys.stdin.read().split()); print(f"{(a - s) / 1e6:.2f}" if a > s else "never")'
 }
 
 test_2() {
@@ -389,7 +399,7 @@ test_4() {
     stopped_at=$(date +%s.%N)
     guest kill -STOP "$pid"
     if wait_active "$pid" 240; then
-        restarted=$(python3 -c "print(f'{$(date +%s.%N) - $stopped_at:.1f}')")
+        restarted=$("$py" -c "print(f'{$(date +%s.%N) - $stopped_at:.1f}')")
         echo "  figure: frozen to restarted and ready again $restarted s (watchdog 10 s, restart delay 2 s, plus the start)"
     fi
     check "frozen program killed and the service active again" test -n "${restarted:-}"
@@ -426,7 +436,13 @@ test_6() {
 }
 
 start=$SECONDS
-install_package
+[ "${DEVICE_REUSE:-0}" = 1 ] && [ -f "$run/disk.qcow2" ] || install_package
+if [ "${only[*]}" = shell ]; then
+    # A machine to look at by hand; it runs until this script is stopped.
+    boot
+    echo "device-test: ssh -i $key -p $ssh_port root@127.0.0.1 (monitor: socat - UNIX-CONNECT:$monitor)"
+    wait "$qemu_pid"
+fi
 wanted 1 && test_1
 wanted 2 && test_2
 wanted 3 && test_3
