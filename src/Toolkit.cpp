@@ -38,9 +38,14 @@ void chooseRenderer()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
         return;
-    // The toolkit itself falls back only where the platform has no OpenGL at
-    // all; a platform that has it but cannot make a context (no GPU, no
-    // driver) would abort at the first frame.
+    // The toolkit itself falls back where the platform has no OpenGL at all
+    // (asking those for a context only earns a warning); a platform that has
+    // it but cannot make a context (no GPU, no driver) would abort at the
+    // first frame.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("linuxfb") || platform == QLatin1String("vnc")
+        || platform == QLatin1String("minimal"))
+        return;
     QOpenGLContext probe;
     if (probe.create())
         return;
