@@ -103,11 +103,11 @@ make_image() {
 }
 if [ ! -f "$image/disk.qcow2" ]; then
     make_image
-    # Images made for earlier package lists are of no further use.
-    find "$work" -maxdepth 1 -name 'image-*' ! -path "$image" -exec rm -rf {} +
 else
     echo "device-test: reusing the $arch image $image"
 fi
+# Images made for earlier package lists are of no further use.
+find "$work" -maxdepth 1 -name 'image-*' ! -path "$image" -exec rm -rf {} +
 
 # ---------------------------------------------------------- the machine
 run="$work/run"
@@ -283,20 +283,30 @@ test_1() {
     local shot
     shot=$(screendump test1-first-frame)
     echo "  screen: $shot"
-    # The simulator's idle board shows the scan screens: wait for them to settle.
-    sleep 5
+    # The simulator's idle board leads to the scan screens.
+    for _ in $(seq 60); do
+        guest "journalctl -b -u tallyport.service -q -o cat | grep -q 'Setting screen : ScanScreens'" && break
+        sleep 2
+    done
+    sleep 3
     shot=$(screendump test1-scan)
     echo "  screen: $shot"
-    local reference="$build/screenshots/software/el_GR-ScanScreens-card.png"
-    [ -f "$reference" ] || reference="$build/screenshots/el_GR-ScanScreens-card.png"
-    if [ -f "$reference" ]; then
-        local same
-        same=$("$py" "$root/scripts/device/compare.py" "$shot" "$reference")
-        echo "  figure: $same of the pixels as in the capture tests' $(basename "$reference")"
-        check "display shows the scan screen of the capture tests" \
-            "$py" -c "import sys; sys.exit(float('${same%\%*}') < 90)"
+    # The capture tests' scan screens, drawn as this platform draws them: the
+    # software renderer's where the board draws without OpenGL.
+    local refs="$build/screenshots" platform best=0 same r
+    platform=$(guest "sed -n 's/^QT_QPA_PLATFORM=//p' /etc/default/tallyport")
+    [ "$platform" != linuxfb ] || refs="$refs/software"
+    for r in card ticket; do
+        [ -f "$refs/el_GR-ScanScreens-$r.png" ] || continue
+        same=$("$py" "$root/scripts/device/compare.py" "$shot" "$refs/el_GR-ScanScreens-$r.png")
+        echo "  figure: $same of the pixels as in the capture tests' el_GR-ScanScreens-$r.png ($platform)"
+        best=$("$py" -c "print(max($best, ${same%\%}))")
+    done
+    if [ "$best" != 0 ]; then
+        # A black or unchanged console screen matches about 80%.
+        check "display shows the scan screen of the capture tests" "$py" -c "import sys; sys.exit($best < 92)"
     else
-        echo "  skip comparison: no $reference (run the screen capture test)"
+        echo "  skip comparison: no scan screens in $refs (run tst_ScreenCapture there)"
     fi
     guest journalctl -b -u tallyport.service -o short-monotonic --no-pager > "$run/test1-journal.txt" || true
     echo "  journal of the service in $run/test1-journal.txt; lines by priority:"
