@@ -1,7 +1,7 @@
 #include "DeviceIdFile.h"
 
 #include "Common/Config.h"
-#include "Common/IniFile.h"
+#include "Common/StaleTemporaries.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -16,7 +16,7 @@ const QString c_prefix = QStringLiteral("[GUIManager] ");
 
 DeviceIdFile::DeviceIdFile(Config &config, QObject *parent) : QObject(parent), m_config(config)
 {
-    connect(&m_writer, &BackgroundWriter::finished, this, &DeviceIdFile::onWritten);
+    connect(&m_writer, &BackgroundWriter::replaced, this, &DeviceIdFile::onWritten);
 }
 
 QString DeviceIdFile::path() const
@@ -50,25 +50,34 @@ void DeviceIdFile::save(const QString &id)
     // The serial number must survive a power cut in the middle of the write (the
     // ignition may drop at any time): written beside it, then replacing it
     // whole. Where only the file itself is writable (a read-only folder), the
-    // device stays able to store its number rather than refuse.
-    m_writer.replace(path, id.toUtf8(), true);
+    // device stays able to store its number rather than refuse, in place in
+    // a way a cut leaves readable too.
+    m_writer.replace(path, id.toUtf8(), AtomicFile::InPlaceFallback);
 }
 
 void DeviceIdFile::removeTemporaries()
 {
-    IniFile::removeTemporaries(path(), c_prefix);
+    StaleTemporaries::remove(path(), c_prefix);
 }
 
-void DeviceIdFile::waitForIdle()
+void DeviceIdFile::whenWritten(QObject *context, std::function<void(bool)> done)
 {
-    m_writer.waitForIdle();
+    m_writer.whenWritten(context, std::move(done));
+}
+
+bool DeviceIdFile::waitForFiles()
+{
+    const bool ok = m_writer.waitForFiles();
     // The writer's answers come queued: handled here, a failure is known on return.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return ok;
 }
 
-void DeviceIdFile::onWritten(const QString &path, bool ok, const QString &error)
+void DeviceIdFile::onWritten(const QString &path, quint64 ticket, BackgroundWriter::Outcome outcome,
+                             const QString &error)
 {
-    if (ok)
+    Q_UNUSED(ticket)
+    if (outcome == BackgroundWriter::Written)
         return;
     qCritical().noquote().nospace() << c_prefix << "ERROR: Could not save device S/N to file : " << path
                                     << " (" << error << ")";

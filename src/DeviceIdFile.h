@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Config;
@@ -24,18 +25,20 @@ public:
     // Replaces the file's content with the id, without a line end. Done off
     // the GUI thread; a failure comes back as saveFailed.
     void save(const QString &id);
-    // A save cut short between writing its temporary and renaming it leaves
-    // the temporary beside the file for good.
+    // What an earlier version's save cut short left beside the file.
     void removeTemporaries();
-    // Returns once every save asked for so far is written or has failed.
-    void waitForIdle();
+    // done(ok) runs once every save asked for so far has reached the card or failed.
+    void whenWritten(QObject *context, std::function<void(bool ok)> done);
+    // The same, waiting here.
+    bool waitForFiles();
 
 Q_SIGNALS:
     void saveFailed(const QString &error);
 
 private:
     QString path() const;
-    void onWritten(const QString &path, bool ok, const QString &error);
+    void onWritten(const QString &path, quint64 ticket, BackgroundWriter::Outcome outcome,
+                   const QString &error);
 
     Config &m_config;
     // A slow card must not hold up the screens.

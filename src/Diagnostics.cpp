@@ -58,7 +58,10 @@ Diagnostics::Diagnostics(const QString &deviceId, manager::Board &board, manager
     : QObject(parent), m_deviceId(deviceId), m_board(board), m_network(network), m_validator(validator)
 {
     connect(&m_timer, &QTimer::timeout, this, &Diagnostics::check);
-    connect(&m_reports, &BackgroundWriter::finished, this, &Diagnostics::onReportSaved);
+    connect(&m_reports, &BackgroundWriter::replaced, this,
+            [this](const QString &path, quint64, BackgroundWriter::Outcome outcome, const QString &error) {
+                onReportSaved(path, outcome == BackgroundWriter::Written, error);
+            });
 
     connect(&m_board, &manager::Board::rtcFailedChanged, this, &Diagnostics::rtcChanged);
     connect(&m_board, &manager::Board::ignitionChanged, this, &Diagnostics::ignitionChanged);
@@ -444,6 +447,11 @@ void Diagnostics::saveReport()
         return;
     }
     m_reports.replace(path, report.toUtf8());
+}
+
+void Diagnostics::whenWritten(QObject *context, std::function<void(bool)> done)
+{
+    m_reports.whenWritten(context, std::move(done));
 }
 
 void Diagnostics::onReportSaved(const QString &path, bool ok, const QString &error)

@@ -120,6 +120,9 @@ public:
     void setVirtualPortPath(const QString &path) { m_virtualPortPath = path; }
     void setSerialPortLister(SerialPortLister lister) { m_serialPortLister = std::move(lister); }
 
+    // done(ok) runs once every report asked for so far has reached the card or failed.
+    void whenWritten(QObject *context, std::function<void(bool ok)> done);
+
     static const QList<UsbDevice> m_usbDevices;
     // Reports of ours kept in the folder they are written to; older ones go.
     static constexpr int c_keptReports = 50;

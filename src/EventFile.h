@@ -1,24 +1,32 @@
 #pragma once
 
+#include "Common/BackgroundWriter.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 // The event log's file, "events.ini", in the INI form the settings class reads
 // as the array "events". One event costs one small append on the calling
 // thread: the new entry and the array's new size go to the end of the file,
 // where the reader takes the last value of a key. Values are written without
 // quotes and each append starts on a section line of its own, so a kill at
-// any byte loses at most the entry being appended, never one after it. Whole
-// rewrites (dropping aged or capped entries, and bounding the file's growth)
-// run on a thread of their own and replace the file in one rename, carrying
-// every entry appended meanwhile.
+// any byte loses at most the entry being appended, never one after it.
+//
+// Appends reach the card with a sync on the writer's thread at most
+// c_syncWithinMs after the first one that waits (every append of that time in
+// one sync: an SD card wears with each), and at once when someone must know
+// they are there (a power action, an orderly stop). A power cut can so lose
+// the events of the last c_syncWithinMs before it, plus the time the sync
+// itself takes. Whole rewrites (dropping aged or capped entries, bounding
+// the file's growth, an oversized file found at start) run on the writer's
+// thread too and replace the file in one rename, carrying every entry
+// appended meanwhile.
 //
 // A write that fails is logged once per kind (append, rewrite) until one
 // succeeds again; events that could not be appended stay in memory and the
@@ -52,17 +60,24 @@ public:
     void append(const Record &record, bool dropFirst);
     // The log's whole content changed (aged entries, cleared): rewritten in the background.
     void replace(const QVector<Record> &records);
-    // Returns once no rewrite is pending or running: true when the file then
+    // done(ok) runs on context's thread once everything appended or asked
+    // for so far is on the card (appends synced now), ok when the file then
     // holds the whole log.
-    bool waitForIdle();
+    void whenWritten(QObject *context, std::function<void(bool ok)> done);
+    // The same, waiting here.
+    bool waitForFiles();
+
+    static constexpr int c_syncWithinMs = 1000;
 
     static QByteArray encodeEntry(qint64 index, const Record &record);
     static QByteArray encodeFile(const QVector<Record> &records);
 
 private:
-    void run();
     void rewrite(std::unique_lock<std::mutex> &lock);
     void requestRewrite();
+    void requestSync();
+    bool sync();
+    bool holdsLog();
     // Called with the lock held.
     void appendFailed(const QString &error);
     void rewriteFailed(const QString &error);
@@ -72,17 +87,22 @@ private:
     const int m_keepEntries;
     const ProblemHandler m_onProblem;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
     QVector<Record> m_records; // what the file should hold, oldest first
     qint64 m_fileEntries = 0; // the array size the file declares
     bool m_wanted = false; // a rewrite is asked for
+    bool m_queued = false; // and on the writer's queue
     bool m_rewriting = false;
-    bool m_stop = false;
+    // An oversized file found at start: appends wait in memory for its
+    // rewrite rather than run its indexes on past what a reader counts.
+    bool m_compacting = false;
+    bool m_unsynced = false; // appended since the last sync
+    bool m_syncFailing = false;
     QVector<Record> m_appendedMeanwhile; // while rewriting: entries the new file must carry too
     int m_unwritten = 0; // events held but not in the file
     bool m_appendFailing = false;
     bool m_rewriteFailing = false;
     QString m_problem; // last told to the handler
-    std::thread m_thread;
+    QTimer m_syncTimer;
+    // Last: gone first, finishing its queue while the rest is still here.
+    BackgroundWriter m_writer;
 };

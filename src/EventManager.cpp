@@ -1,7 +1,9 @@
 #include "EventManager.h"
 
+#include "Common/AtomicFile.h"
 #include "Common/Config.h"
 #include "Common/IniFile.h"
+#include "Common/StaleTemporaries.h"
 #include "EventFile.h"
 #include "Model/Event.h"
 
@@ -22,19 +24,9 @@ const QString c_desc = QStringLiteral("desc");
 const QString c_timestamp = QStringLiteral("timestamp");
 const QString c_logPrefix = QStringLiteral("[EventManager] ");
 
-// Appends, rewrites (a temporary renamed over the path) and leftovers of an
-// interrupted rewrite all live beside the path they are given, and a rename
-// would replace a link with a plain file: follow the link here. The installed
-// program links its events.ini into a state folder, and its own folder is
-// not writable by the service.
-QString followLinks(const QString &path)
-{
-    QFileInfo info(path);
-    for (int depth = 0; depth < 8 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
-}
-
+// Appends, rewrites and syncs all work on the path they are given; a link's
+// target is what is written. The installed program links its events.ini into
+// a state folder, and its own folder is not writable by the service.
 QVector<EventFile::Record> records(const QList<Event *> &events)
 {
     QVector<EventFile::Record> result;
@@ -50,7 +42,7 @@ EventManager::EventManager(Config &config, QObject *parent) : EventManager(confi
 }
 
 EventManager::EventManager(Config &config, QString filePath, QObject *parent)
-    : QObject(parent), m_config(config), m_filePath(followLinks(filePath))
+    : QObject(parent), m_config(config), m_filePath(AtomicFile::target(filePath))
 {
     bool repair = false;
     const int fileEntries = load(&repair);
@@ -68,9 +60,14 @@ EventManager::EventManager(Config &config, QString filePath, QObject *parent)
 // The file finishes a rewrite under way before it goes.
 EventManager::~EventManager() = default;
 
-bool EventManager::waitForFile()
+void EventManager::whenWritten(QObject *context, std::function<void(bool)> done)
 {
-    const bool written = m_file->waitForIdle();
+    m_file->whenWritten(context, std::move(done));
+}
+
+bool EventManager::waitForFiles()
+{
+    const bool written = m_file->waitForFiles();
     // What the file's writer told meanwhile arrives queued: take it in now.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     return written;
@@ -141,7 +138,7 @@ bool EventManager::clear()
     save();
     // Done before returning: the technician who cleared the log may switch
     // the device off next.
-    const bool done = m_file->waitForIdle();
+    const bool done = m_file->waitForFiles();
     if (!done)
         qCritical().noquote().nospace()
             << "[EventManager] ERROR: Could not clear the saved events : " << m_filePath;
@@ -209,7 +206,7 @@ void EventManager::applyFilterPeriod(const QString &period)
 
 int EventManager::load(bool *repair)
 {
-    IniFile::removeTemporaries(m_filePath, c_logPrefix);
+    StaleTemporaries::remove(m_filePath, c_logPrefix);
     // Read with the settings file's own reader, not the settings class: that
     // one decodes whatever kind of value the file declares, and a damaged
     // file could have it ask for gigabytes and end the program at every start.

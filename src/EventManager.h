@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class Config;
@@ -38,9 +39,12 @@ public:
     QString fileError() const { return m_fileError; }
     // Every held event, oldest first.
     const QList<Event *> &events() const { return m_data; }
-    // Returns once the file holds everything done so far (a rewrite runs in
-    // the background); for tests and tools that read the file directly.
-    bool waitForFile();
+    // done(ok) runs once the file holds everything done so far, on the card
+    // (appends are synced now rather than within their bound), ok when it
+    // holds the whole log.
+    void whenWritten(QObject *context, std::function<void(bool ok)> done);
+    // The same, waiting here.
+    bool waitForFiles();
 
 Q_SIGNALS:
     void dataChanged();

@@ -31,6 +31,7 @@
 #include <QtQml>
 
 #include <climits>
+#include <memory>
 
 namespace {
 const QString c_prefix = QStringLiteral("[GUIManager] ");
@@ -41,6 +42,8 @@ constexpr int c_startBusyMs = 10000;
 constexpr int c_powerBusyMs = 30000;
 constexpr int c_resultMs = 3000;
 constexpr int c_exitDelayMs = 2000;
+// The longest an orderly stop waits for the broker to take its goodbye.
+constexpr int c_stopBrokerMs = 2000;
 // Long enough for the passenger screen's first frame after a logout.
 constexpr int c_releaseAfterLogoutMs = 1000;
 constexpr int c_boardExtraDelaySec = 60;
@@ -72,6 +75,8 @@ GUIManager::GUIManager(Config &config, QObject *parent)
 {
     m_screenTimer.setSingleShot(true);
     m_displayOffTimer.setSingleShot(true);
+    m_inspector.setPowerGate(
+        [this](const QString &action, std::function<void()> request) { onPowerActionDue(action, request); });
 
     // Only at start: later loads follow a path that a remote setting may point anywhere.
     m_deviceIdFile.removeTemporaries();
@@ -244,11 +249,55 @@ QString GUIManager::screenSaverImg() const
     return m_config.get(QStringLiteral("gui/screenSaverImg")).toString();
 }
 
-void GUIManager::waitForFiles()
+bool GUIManager::waitForFiles()
 {
-    m_config.waitForFile();
-    m_deviceIdFile.waitForIdle();
-    m_eventLog.waitForFile();
+    const bool config = m_config.waitForFiles();
+    const bool deviceId = m_deviceIdFile.waitForFiles();
+    return m_eventLog.waitForFiles() && config && deviceId;
+}
+
+void GUIManager::whenFilesWritten(std::function<void(bool)> done)
+{
+    struct Barrier
+    {
+        int pending = 4;
+        bool ok = true;
+        std::function<void(bool)> done;
+    };
+    auto barrier = std::make_shared<Barrier>();
+    barrier->done = std::move(done);
+    auto one = [barrier](bool ok) {
+        barrier->ok = barrier->ok && ok;
+        if (--barrier->pending == 0)
+            barrier->done(barrier->ok);
+    };
+    m_config.whenWritten(this, one);
+    m_deviceIdFile.whenWritten(this, one);
+    m_eventLog.whenWritten(this, one);
+    m_diagnostics.whenWritten(this, one);
+}
+
+void GUIManager::stop(const QString &why)
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    qInfo().noquote().nospace() << c_prefix << "Stopping on " << why
+                                << " : writing pending files, then leaving the broker";
+    m_screenTimer.stop();
+    whenFilesWritten([this](bool) {
+        // A file that could not be written has said so in its own line; the
+        // stop goes on, nothing here would change it.
+        if (m_mqtt.state() != manager::MqttClient::Connected) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        m_presence.publishStopped();
+        connect(&m_mqtt, &manager::MqttClient::disconnected, this, [] { QCoreApplication::exit(0); });
+        // A broker that takes no more bytes does not hold the stop.
+        QTimer::singleShot(c_stopBrokerMs, this, [] { QCoreApplication::exit(0); });
+        m_mqtt.disconnect();
+    });
 }
 
 QString GUIManager::configSaveError() const
@@ -582,6 +631,33 @@ void GUIManager::rebootRequest()
 {
     showPowerBusy(QT_TR_NOOP("Rebooting"));
     m_inspector.systemReboot();
+}
+
+// A reboot or shutdown (the technician's, or the ignition's after its delay)
+// cuts the power: it is requested once every file is on the card, never while
+// a setting that was answered could still be lost.
+void GUIManager::onPowerActionDue(const QString &action, const std::function<void()> &request)
+{
+    whenFilesWritten([this, action, request](bool ok) {
+        if (ok) {
+            qInfo().noquote().nospace() << c_prefix << "Files written, requesting " << action;
+            request();
+            return;
+        }
+        QStringList problems;
+        if (!m_config.saveError().isEmpty())
+            problems << QStringLiteral("settings: ") + m_config.saveError();
+        if (!m_eventLog.fileError().isEmpty())
+            problems << QStringLiteral("event log: ") + m_eventLog.fileError();
+        const QString problem
+            = problems.isEmpty() ? QStringLiteral("see the log") : problems.join(QStringLiteral("; "));
+        qCritical().noquote().nospace() << c_prefix << "ERROR: Not every file reached the card before the "
+                                        << action << " (" << problem << "); requesting it all the same";
+        // Said on the screen first, and given the time to be read.
+        emit errorOccured(
+            QStringLiteral("Not every file could be saved before the %1:\n%2").arg(action, problem));
+        QTimer::singleShot(manager::Inspector::c_powerActionDelayMs, this, request);
+    });
 }
 
 // The technician's own actions speak the maintenance pages' language; the

@@ -24,6 +24,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 
 class Config;
 class QQmlContext;
@@ -98,8 +99,13 @@ public:
 
     QQmlApplicationEngine &engine() { return m_engine; }
     // Returns once every file asked for so far (settings, device id, event
-    // log) is written or has failed, its result handled; for tests and tools.
-    void waitForFiles();
+    // log) is on the card or has failed, its result handled: true when all
+    // of them reached it. For tests and tools.
+    bool waitForFiles();
+    // The orderly stop (a stop signal): pending files are written, the
+    // broker is told as the will would tell it and left, then the event loop
+    // ends with 0. why names the cause in the log.
+    void stop(const QString &why);
 
     // The last minute of a maintenance session: the screens warn and offer to stay.
     bool sessionExpiring() const { return m_session.expiring(); }
@@ -162,6 +168,10 @@ protected:
 
 private:
     void onActivity();
+    // done(ok) once every file asked for so far (settings, device id, event
+    // log, reports) is on the card or has failed; ok when all reached it.
+    void whenFilesWritten(std::function<void(bool ok)> done);
+    void onPowerActionDue(const QString &action, const std::function<void()> &request);
     void showPowerBusy(const char *message);
 
     // Screen logic
@@ -224,4 +234,5 @@ private:
     int m_powerBusyMs = 30000;
     // The power action whose busy screen is shown, empty otherwise.
     QString m_powerAction;
+    bool m_stopping = false;
 };

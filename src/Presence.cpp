@@ -12,6 +12,7 @@
 namespace {
 // The controller's own lines: they keep its prefix.
 const QString c_prefix = QStringLiteral("[GUIManager] ");
+const QByteArray c_will = QByteArrayLiteral("{\"service\": false}");
 } // namespace
 
 Presence::Presence(manager::MqttClient &mqtt, Config &config, const SessionManager &session, QObject *parent)
@@ -33,7 +34,7 @@ void Presence::start()
     m_mqtt.setClientId(QCoreApplication::applicationName() + QLatin1Char('_')
                        + QString::number(QCoreApplication::applicationPid()));
     m_mqtt.setWillTopic(baseTopic() + QStringLiteral("/status"));
-    m_mqtt.setWillMessage(QByteArrayLiteral("{\"service\": false}"));
+    m_mqtt.setWillMessage(c_will);
     m_mqtt.setHostname(m_config.get(QStringLiteral("mqtt/host")).toString());
     m_mqtt.setPort(m_config.get(QStringLiteral("mqtt/port")).toUInt());
     m_mqtt.setUsername(m_config.get(QStringLiteral("mqtt/username")).toString());
@@ -81,8 +82,21 @@ void Presence::publishStatus()
 void Presence::publishConfig()
 {
     // Every client of the broker, and of any broker bridged to it, reads this:
-    // the PIN and the passwords go out masked.
-    publish(m_config.toMaskedJson(), QStringLiteral("/config"));
+    // the PIN and the passwords go out masked. It answers a change, and a
+    // back office that reads it will not send that change again: it leaves
+    // once the file holds what it says (or its save has failed, which the
+    // device shows), never while a power cut could still take it back.
+    const QJsonObject config = m_config.toMaskedJson();
+    m_config.whenWritten(this, [this, config](bool) { publish(config, QStringLiteral("/config")); });
+}
+
+void Presence::publishStopped()
+{
+    // The will's own text, retained as the will is, so that peers learn of an
+    // orderly stop as they learn of a crash. Sent ahead of the DISCONNECT on
+    // the same connection, it is taken by the broker before the disconnection
+    // is: no acknowledgement to wait for.
+    m_mqtt.publish(c_will, baseTopic() + QStringLiteral("/status"), 0, true);
 }
 
 void Presence::onConnected()

@@ -30,7 +30,10 @@ public:
 
     void publishInfo();
     void publishStatus();
+    // Sent once the configuration file holds what it says.
     void publishConfig();
+    // The status of a program that has stopped, for an orderly stop.
+    void publishStopped();
 
 Q_SIGNALS:
     void connected();

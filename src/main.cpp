@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Common/Config.h"
+#include "Common/StopSignals.h"
 #include "Common/Watchdog.h"
 #include "Defaults.h"
 #include "GUIManager.h"
@@ -21,6 +22,9 @@ int main(int argc, char *argv[])
     tallyport::prepareToolkit();
 
     QGuiApplication app(argc, argv);
+    // From here on a stop signal waits for the event loop, which writes the
+    // pending files before the process ends.
+    StopSignals stopSignals;
     tallyport::chooseRenderer();
     QGuiApplication::setApplicationName(QStringLiteral("Tallyport"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tallyport"));
@@ -50,6 +54,10 @@ int main(int argc, char *argv[])
     Watchdog watchdog;
     const QList<QObject *> roots = manager.engine().rootObjects();
     watchdog.watch(roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first()));
+    QObject::connect(&stopSignals, &StopSignals::received, &manager, [&](const QString &name) {
+        watchdog.stopping();
+        manager.stop(name);
+    });
 
     return app.exec();
 }

@@ -144,7 +144,7 @@ public:
         for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
             m_config->set(it.key(), it.value());
         // In the file before a test edits it: a save landing later would undo the edit.
-        m_config->waitForFile();
+        m_config->waitForFiles();
 
         QVERIFY(m_peer.connectTo(broker.port()));
         QVERIFY(m_peer.subscribe(QStringLiteral("#")));

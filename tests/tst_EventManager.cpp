@@ -146,7 +146,7 @@ private Q_SLOTS:
 
         // Whoever reads the file next (a technician's copy, a back-office
         // pull) sees what the page shows, not the entries left behind.
-        QVERIFY(manager.waitForFile());
+        QVERIFY(manager.waitForFiles());
         QSettings file(current(path), QSettings::IniFormat);
         QCOMPARE(file.beginReadArray(QStringLiteral("events")), 1000);
         file.setArrayIndex(0);
@@ -525,7 +525,7 @@ private Q_SLOTS:
                 EventManager restarted(*m_config, path);
                 QCOMPARE(names(restarted.events()), expected);
                 restarted.push(new Event(d.category, d.name, d.description, d.timestamp));
-                QVERIFY(restarted.waitForFile());
+                QVERIFY(restarted.waitForFiles());
             }
             expected << "d";
             EventManager again(*m_config, path);
@@ -534,7 +534,7 @@ private Q_SLOTS:
             QCOMPARE(again.events().last()->category(), awkward);
             QCOMPARE(again.events().last()->timestamp(), now);
             // The repaired file reads the same to the settings class.
-            QVERIFY(again.waitForFile());
+            QVERIFY(again.waitForFiles());
             QCOMPARE(QSettings(current(path), QSettings::IniFormat).beginReadArray(QStringLiteral("events")),
                      expected.size());
         }
@@ -556,7 +556,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2500; ++i)
             manager.push(
                 new Event(QStringLiteral("Board"), QStringLiteral("e%1").arg(i), {}, base.addSecs(i)));
-        manager.waitForFile();
+        manager.waitForFiles();
         processDeferredDeletes();
 
         const int declared
@@ -586,11 +586,11 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!manager.fileError().isEmpty());
         QCOMPARE(visibleNames(manager), (QStringList {"e2", "e1", "e0"}));
-        QVERIFY(!manager.waitForFile());
+        QVERIFY(!manager.waitForFiles());
 
         QVERIFY(QDir(path).removeRecursively());
         manager.push(new Event(QStringLiteral("Board"), QStringLiteral("e3"), {}, now.addSecs(3)));
-        QVERIFY(manager.waitForFile());
+        QVERIFY(manager.waitForFiles());
         QTRY_VERIFY(manager.fileError().isEmpty());
         QCOMPARE(names(EventManager(*m_config, path).events()), (QStringList {"e0", "e1", "e2", "e3"}));
     }
@@ -601,7 +601,7 @@ private Q_SLOTS:
     // Told once; a clear that cannot reach the file says so.
     void fileThatCannotBeCompactedStopsGrowing()
     {
-        const QString path = m_dir.filePath(QString(240, QLatin1Char('e')) + QStringLiteral(".ini"));
+        const QString path = m_dir.filePath(QString(250, QLatin1Char('e')) + QStringLiteral(".ini"));
         EventManager manager(*m_config, path);
         const QDateTime base = QDateTime::currentDateTime().addSecs(-5000);
         {
@@ -609,7 +609,7 @@ private Q_SLOTS:
             for (int i = 0; i < 4200; ++i)
                 manager.push(
                     new Event(QStringLiteral("Board"), QStringLiteral("e%1").arg(i), {}, base.addSecs(i)));
-            QVERIFY(!manager.waitForFile());
+            QVERIFY(!manager.waitForFiles());
             QCOMPARE(told.count(), 1);
         }
         processDeferredDeletes();
@@ -691,6 +691,9 @@ private Q_SLOTS:
         manager.push(new Event(QStringLiteral("General"), QStringLiteral("Application started"), {},
                                QDateTime::currentDateTime()));
         QCOMPARE(visibleNames(manager), QStringList {"Application started"});
+        // As when the program has ended: a file found too big at start is
+        // compacted off the GUI thread, the entry carried with it.
+        manager.waitForFiles();
         EventManager restarted(*m_config, path);
         QCOMPARE(names(restarted.events()),
                  directory ? QStringList {} : QStringList {QStringLiteral("Application started")});

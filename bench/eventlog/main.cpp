@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
         for (int i = 0; i < 1001; ++i)
             manager.push(new Event(QStringLiteral("General"), QStringLiteral("Maintenance login"), c_descr,
                                    QDateTime::currentDateTime()));
-        manager.waitForFile();
+        manager.waitForFiles();
     }
 
     QTextStream out(stdout);
@@ -124,7 +124,7 @@ int main(int argc, char *argv[])
             floorCpu.push_back(threadCpuNs() - floorCpuStart);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        manager.waitForFile();
+        manager.waitForFiles();
     }
 
     const Spread wall = spread(each);

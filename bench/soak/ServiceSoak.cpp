@@ -283,7 +283,7 @@ int child(int argc, char *argv[])
             events->push(new Event(QStringLiteral("Board"),
                                    i % 2 ? QStringLiteral("Ignition on") : QStringLiteral("Ignition off"),
                                    QString(), now.addSecs(-60 * (c_eventLogBound + 1 - i))));
-        events->waitForFile();
+        events->waitForFiles();
     }
 
     // Validation to result frame: the first frame swapped after the

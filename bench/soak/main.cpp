@@ -29,8 +29,8 @@
 
 #include "BrokerFixture.h"
 #include "Common/Config.h"
-#include "Common/IniFile.h"
 #include "Common/MqttClient.h"
+#include "Common/StaleTemporaries.h"
 #include "ControllerSetup.h"
 #include "Defaults.h"
 #include "GUIManager.h"
@@ -541,20 +541,30 @@ struct Leftovers
     int temporaries = 0;
 };
 
+// Files a technician or another program keeps beside ours; none may go.
+const QStringList c_foreignSuffixes
+    = {QStringLiteral(".backup"), QStringLiteral(".131226"), QStringLiteral(".aB3xY9")};
+
+// The toolkit's save file names its temporary "<file>.XXXXXX" where the file
+// system has no unnamed ones, and for the moment between linking and renaming
+// it where it has: a cut there leaves it behind.
+bool isSaveFileTemporary(const QString &entry, const QString &name)
+{
+    static const QRegularExpression suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    return entry.startsWith(name) && suffix.match(entry.midRef(name.size())).hasMatch()
+        && !c_foreignSuffixes.contains(entry.mid(name.size()));
+}
+
 // What a save cut short leaves beside the file: a temporary of ours.
 Leftovers leftovers(const QString &dir, const QString &name)
 {
     Leftovers found;
     for (const QString &entry : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
-        if (IniFile::isTemporaryOf(entry, name))
+        if (StaleTemporaries::isTemporaryOf(entry, name) || isSaveFileTemporary(entry, name))
             ++found.temporaries;
     }
     return found;
 }
-
-// Files a technician or another program keeps beside ours; none may go.
-const QStringList c_foreignSuffixes
-    = {QStringLiteral(".backup"), QStringLiteral(".131226"), QStringLiteral(".aB3xY9")};
 
 // A start slower than this counts as stalled (a stale lock waits 30 s).
 int s_startLimitMs = 10000;

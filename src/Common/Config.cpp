@@ -2,21 +2,26 @@
 
 #include "IniFile.h"
 #include "Logger.h"
+#include "StaleTemporaries.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 #include <climits>
 #include <cmath>
 
 namespace {
 const QString c_separator = QStringLiteral("------------------------------------------------------------");
-const QString c_mask = QStringLiteral("****");
 const QString c_logPrefix = QStringLiteral("[Config] ");
+const QStringList c_booleanKeys {QStringLiteral("log/syslog"), QStringLiteral("log/stderr"),
+                                 QStringLiteral("log/color"), QStringLiteral("gui/showCursor"),
+                                 QStringLiteral("gui/showErrorDesc")};
 // Saves remembered as ours: enough for those queued behind a slow card.
 constexpr int c_ownWritesKept = 8;
 
@@ -79,6 +84,11 @@ const QHash<QString, Limit> &limits()
 // path, and the start-up cleanup deletes files beside it): the configuration
 // file and the command line set those. Keys this program does not know may be
 // another program's, paths for all we can tell.
+//
+// The connection keys are refused too: one set sent to the whole fleet would
+// move every device off the broker it is reached through, and nothing could
+// reach it again to undo that. A PIN must be one the PIN page can type, or
+// one set would lock every technician out.
 QString remoteRefusal(const QString &key, const QVariant &value)
 {
     if (!limits().contains(key))
@@ -87,6 +97,14 @@ QString remoteRefusal(const QString &key, const QVariant &value)
         return QStringLiteral("a file path, set only in the configuration file or on the command line");
     if (key == QLatin1String("gui/screenSaverImg") && !value.toString().startsWith(QLatin1String("qrc:/")))
         return QStringLiteral("only an image built into the program (qrc:/...) may be set over the broker");
+    if (key.startsWith(QLatin1String("mqtt/")) || key.startsWith(QLatin1String("topics/")))
+        return QStringLiteral("a connection setting, set only on the device (the broker could not reach it "
+                              "again to undo it)");
+    if (key == QLatin1String("gui/settingsPin")) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+        if (value.userType() != QMetaType::QString || !digits.match(value.toString()).hasMatch())
+            return QStringLiteral("a PIN is digits only, as the PIN page types them");
+    }
     return {};
 }
 
@@ -113,6 +131,22 @@ bool wholeNumber(const QVariant &value, qint64 *result)
         return ok;
     }
     }
+}
+
+// A value read from the file is a text: a number or a boolean of our own
+// goes out as one all the same, so a reader of the published configuration
+// finds the port a number whichever way it was last set.
+QJsonValue jsonValue(const QString &key, const QVariant &value)
+{
+    qint64 number = 0;
+    if (limits().value(key).number && value.userType() == QMetaType::QString && wholeNumber(value, &number))
+        return QJsonValue(number);
+    if (value.userType() == QMetaType::QString && c_booleanKeys.contains(key)) {
+        const QString text = value.toString();
+        if (text == QLatin1String("true") || text == QLatin1String("false"))
+            return QJsonValue(text == QLatin1String("true"));
+    }
+    return QJsonValue::fromVariant(value);
 }
 
 // Whether a value's spelling, moved to a line of its own, still reads as the
@@ -143,14 +177,14 @@ bool readsTheSameAlone(const QByteArray &spelling)
 Config::Config(const QString &filename, const QVariantMap &defaults, QObject *parent)
     : QObject(parent), m_filename(filename), m_settings(defaults), m_defaults(defaults)
 {
-    connect(&m_writer, &BackgroundWriter::finished, this, &Config::onSaved);
+    connect(&m_writer, &BackgroundWriter::replaced, this, &Config::onSaved);
     // Leftovers of a save cut short by a power loss.
-    IniFile::removeTemporaries(m_filename, c_logPrefix);
+    StaleTemporaries::remove(m_filename, c_logPrefix);
     if (!QFileInfo::exists(m_filename)) {
         qWarning().noquote().nospace() << "[Config] Creating default config file : " << m_filename;
         save();
         // Watched from the start, so there before the watch begins.
-        m_writer.waitForIdle();
+        waitForFiles();
     }
     load();
     connect(&m_watch, &QFileSystemWatcher::fileChanged, this, &Config::onFileChanged);
@@ -217,7 +251,7 @@ void Config::print() const
     for (const QString &key : names) {
         QString value = get(key).toString();
         if (manager::Logger::isSecret(key) && !value.isEmpty()) {
-            value = c_mask;
+            value = manager::Logger::secretMask();
         }
         value = manager::Logger::masked(value);
         qInfo().noquote().nospace()
@@ -236,7 +270,7 @@ QJsonObject Config::toJson() const
             continue;
         }
         QJsonObject section = result.value(parts.at(0)).toObject();
-        section.insert(parts.at(1), QJsonValue::fromVariant(it.value()));
+        section.insert(parts.at(1), jsonValue(it.key(), it.value()));
         result.insert(parts.at(0), section);
     }
     return result;
@@ -250,7 +284,7 @@ QJsonObject Config::toMaskedJson() const
         if (parts.size() < 2 || !manager::Logger::isSecret(it.key()) || it.value().toString().isEmpty())
             continue;
         QJsonObject section = result.value(parts.at(0)).toObject();
-        section.insert(parts.at(1), c_mask);
+        section.insert(parts.at(1), manager::Logger::secretMask());
         result.insert(parts.at(0), section);
     }
     return result;
@@ -258,7 +292,7 @@ QJsonObject Config::toMaskedJson() const
 
 QString Config::secretPlaceholder()
 {
-    return c_mask;
+    return manager::Logger::secretMask();
 }
 
 Config &Config::fromJson(const QJsonObject &json)
@@ -294,14 +328,14 @@ Config &Config::fromJson(const QJsonObject &json)
         // was changes nothing, the masked secrets included.
         if (m_settings.value(it.key()) == it.value()
             || (manager::Logger::isSecret(it.key()) && it.value().userType() == QMetaType::QString
-                && it.value().toString() == c_mask)) {
+                && it.value().toString() == manager::Logger::secretMask())) {
             continue;
         }
         const QString refusal = remoteRefusal(it.key(), it.value());
         if (!refusal.isEmpty()) {
             QString kept = get(it.key()).toString();
             if (manager::Logger::isSecret(it.key()) && !kept.isEmpty()) {
-                kept = c_mask;
+                kept = manager::Logger::secretMask();
             }
             qWarning().noquote().nospace()
                 << "[Config] WARN: Refusing " << manager::Logger::payload(it.key())
@@ -334,14 +368,34 @@ void Config::onFileChanged(const QString &path)
         return;
     }
     m_ownWrites.clear();
-    const QVariantMap changes = takeIn(values);
-    if (!changes.isEmpty()) {
-        emit configFileChanged();
-        emit configChanged(changes);
-    }
+    takeInEdit(values);
     // An editor that saves by writing a new file and renaming it over the old
     // one leaves the watch on the old, deleted file.
     watchFile();
+}
+
+// Only what the edit changed in the file is taken: a value set here whose
+// save still waits for the card is not in the file yet, and an editor that
+// started from the file as it was must not take it back. The save that
+// waits finds the file changed, and is made again with both.
+void Config::takeInEdit(const QVariantMap &values)
+{
+    QVariantMap edited;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const auto before = m_fileValues.constFind(it.key());
+        if (before == m_fileValues.constEnd() || *before != it.value())
+            edited.insert(it.key(), it.value());
+    }
+    m_fileValues = values;
+    const QVariantMap changes = takeIn(edited);
+    if (changes.isEmpty())
+        return;
+    // A save of ours already on its way was made without the edit, and
+    // would put the file back as it was: one more, after it, holds both.
+    if (m_savedTicket < m_saveTicket)
+        save();
+    emit configFileChanged();
+    emit configChanged(changes);
 }
 
 void Config::onDirectoryChanged(const QString &path)
@@ -411,7 +465,13 @@ bool Config::accepts(const QString &key, const QVariant &value) const
     const Limit limit = limits().value(key);
     const QString text = value.toString();
     QString reason;
-    if (text.size() > limit.maxLength) {
+    const int type = value.userType();
+    if (type == QMetaType::QVariantList || type == QMetaType::QStringList || type == QMetaType::QVariantMap
+        || type == QMetaType::QVariantHash || type == QMetaType::QByteArrayList) {
+        // A setting is a number, a boolean or a text: a list would be stored
+        // in a form no reader of ours takes back.
+        reason = QStringLiteral("a list, not a number, boolean or text");
+    } else if (text.size() > limit.maxLength) {
         reason = QStringLiteral("%1 characters, more than %2").arg(text.size()).arg(limit.maxLength);
     } else if (limit.number) {
         qint64 number = 0;
@@ -426,7 +486,7 @@ bool Config::accepts(const QString &key, const QVariant &value) const
     }
     QString kept = get(key).toString();
     if (manager::Logger::isSecret(key) && !kept.isEmpty()) {
-        kept = c_mask;
+        kept = manager::Logger::secretMask();
     }
     qWarning().noquote().nospace() << "[Config] WARN: Refusing " << manager::Logger::payload(key) << " : "
                                    << reason << " (keeping " << manager::Logger::payload(kept) << ")";
@@ -435,7 +495,8 @@ bool Config::accepts(const QString &key, const QVariant &value) const
 
 void Config::load()
 {
-    const QVariantMap changes = takeIn(readFile());
+    m_fileValues = readFile();
+    const QVariantMap changes = takeIn(m_fileValues);
     if (!changes.isEmpty()) {
         emit configChanged(changes);
     }
@@ -451,7 +512,8 @@ void Config::load()
 void Config::save()
 {
     QHash<QString, QByteArray> spelled;
-    QVariantMap values = readFile(&spelled);
+    QByteArray before;
+    QVariantMap values = readFile(&spelled, &before);
     for (auto it = m_settings.constBegin(); it != m_settings.constEnd(); ++it) {
         const auto stored = values.constFind(it.key());
         const bool unchanged = stored != values.constEnd() && stored->userType() == it.value().userType()
@@ -469,19 +531,56 @@ void Config::save()
     while (m_ownWrites.size() > c_ownWritesKept) {
         m_ownWrites.removeFirst();
     }
-    m_writer.replace(m_filename, content);
+    m_saving.insert(++m_saveTicket, content);
+    // It holds the broker's password and the PIN. What the file held when
+    // this was made is all it may replace: an edit that came in between is
+    // merged, not overwritten.
+    m_writer.replace(m_filename, content, AtomicFile::Secret, m_saveTicket,
+                     QByteArrayList {before.isNull() ? QByteArray("") : before});
 }
 
-void Config::waitForFile()
+void Config::whenWritten(QObject *context, std::function<void(bool ok)> done)
 {
-    m_writer.waitForIdle();
-    // The result arrives as a queued signal: handle it now.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (m_savedTicket >= m_saveTicket) {
+        done(m_saveError.isEmpty());
+        return;
+    }
+    m_waiting.append({m_saveTicket, QPointer<QObject>(context), std::move(done)});
 }
 
-void Config::onSaved(const QString &path, bool ok, const QString &error)
+bool Config::waitForFiles()
+{
+    while (m_savedTicket < m_saveTicket) {
+        m_writer.waitForFiles();
+        // The outcome arrives as a queued signal: handle it now (a changed
+        // file is merged and written again, so wait on).
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    return m_saveError.isEmpty();
+}
+
+void Config::onSaved(const QString &path, quint64 ticket, BackgroundWriter::Outcome outcome,
+                     const QString &error)
 {
     Q_UNUSED(path)
+    const QByteArray content = m_saving.value(ticket);
+    for (auto it = m_saving.begin(); it != m_saving.end();)
+        it = it.key() <= ticket ? m_saving.erase(it) : std::next(it);
+    if (outcome == BackgroundWriter::Changed) {
+        qWarning().noquote().nospace()
+            << "[Config] WARN: Config file changed while a save waited : " << m_filename
+            << "; merging the edit and saving again";
+        QByteArray now;
+        const QVariantMap values = readFile(nullptr, &now);
+        if (!m_ownWrites.contains(now))
+            takeInEdit(values);
+        save();
+        watchFile();
+        return;
+    }
+    const bool ok = outcome == BackgroundWriter::Written;
+    if (ok)
+        m_fileValues = IniFile::read(content).values;
     if (ok && !m_saveError.isEmpty()) {
         qInfo().noquote().nospace() << "[Config] Config file saved again : " << m_filename;
     } else if (!ok && m_saveError.isEmpty()) {
@@ -492,6 +591,13 @@ void Config::onSaved(const QString &path, bool ok, const QString &error)
     if (saveError != m_saveError) {
         m_saveError = saveError;
         emit saveErrorChanged();
+    }
+    m_savedTicket = qMax(m_savedTicket, ticket);
+    // Answers wait for the save of what they answer, and go in the order asked.
+    while (!m_waiting.isEmpty() && m_waiting.first().ticket <= m_savedTicket) {
+        const Waiting waiting = m_waiting.takeFirst();
+        if (waiting.context)
+            waiting.done(m_saveError.isEmpty());
     }
     // A file replaced by a rename drops out of the watch.
     watchFile();

@@ -6,12 +6,17 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <functional>
 
 // Every setting of the process: built-in defaults, the configuration file
 // (native INI form) and command-line overrides. Reads give the effective
@@ -55,8 +60,11 @@ public:
     // Why the last save did not reach the file (which then keeps what it
     // held), empty once one did.
     QString saveError() const { return m_saveError; }
-    // Returns once every save asked for so far is in the file or has failed.
-    void waitForFile();
+    // done(ok) runs once every save asked for so far has reached the card or
+    // failed (at once when none waits): what answers a change waits for it.
+    void whenWritten(QObject *context, std::function<void(bool ok)> done);
+    // The same, waiting here: true when the file holds every setting.
+    bool waitForFiles();
 
 Q_SIGNALS:
     void configChanged(QVariantMap changes);
@@ -66,13 +74,15 @@ Q_SIGNALS:
 private Q_SLOTS:
     void onFileChanged(const QString &path);
     void onDirectoryChanged(const QString &path);
-    void onSaved(const QString &path, bool ok, const QString &error);
+    void onSaved(const QString &path, quint64 ticket, BackgroundWriter::Outcome outcome,
+                 const QString &error);
 
 private:
     // spelled, if given, receives each value as the file spells it; content
     // the bytes read.
     QVariantMap readFile(QHash<QString, QByteArray> *spelled = nullptr, QByteArray *content = nullptr) const;
     QVariantMap takeIn(const QVariantMap &values);
+    void takeInEdit(const QVariantMap &values);
     // False, with a warning, for a value out of the key's range or too long.
     bool accepts(const QString &key, const QVariant &value) const;
     void load();
@@ -88,4 +98,16 @@ private:
     // What our latest saves wrote: the file holding one of them is no edit.
     QByteArrayList m_ownWrites;
     QString m_saveError;
+    // What the file is known to hold: an outside edit is what differs from it.
+    QVariantMap m_fileValues;
+    quint64 m_saveTicket = 0; // the latest save asked for
+    quint64 m_savedTicket = 0; // the latest one that reached the card or failed
+    QMap<quint64, QByteArray> m_saving; // content of the saves on their way
+    struct Waiting
+    {
+        quint64 ticket;
+        QPointer<QObject> context;
+        std::function<void(bool)> done;
+    };
+    QList<Waiting> m_waiting;
 };

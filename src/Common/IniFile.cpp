@@ -3,32 +3,16 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaType>
 #include <QRegularExpression>
 #include <QString>
 #include <QTextCodec>
 #include <QtEndian>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace {
-
-// Our temporaries are "<file>.tallyport-XXXXXX": a name no technician or
-// other program would give a file of its own.
-const char c_temporaryMark[] = ".tallyport-";
-
-// When this process began, near enough: set as the program is loaded, before
-// it can have made a temporary of its own.
-const qint64 c_loadedAt = QDateTime::currentMSecsSinceEpoch();
 
 enum Trait : uchar
 {
@@ -335,6 +319,14 @@ bool decodable(const QByteArray &bytes)
     case QMetaType::QPointF:
     case QMetaType::QColor:
         return true;
+    case QMetaType::QStringList: {
+        // What escapeValue() writes for a list of texts. Each text takes at
+        // least its four-byte length: a count beyond what the bytes can hold
+        // is damage, refused before anything is allocated for it.
+        quint32 count = 0;
+        peek >> count;
+        return peek.status() == QDataStream::Ok && count <= quint32(bytes.size() - 8) / 4;
+    }
     default:
         return type >= 129 && type <= 135; // long, short, char, their unsigned kinds, float
     }
@@ -529,43 +521,6 @@ QString storedForm(const char *marker, const QVariant &value, QDataStream::Versi
     return QLatin1String(marker) + QString::fromLatin1(bytes.constData(), bytes.size()) + QLatin1Char(')');
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *p = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-QString describe(const char *step, int error)
-{
-    return QLatin1String(step) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Where the folder takes no new file but the file itself may be written.
-bool replaceInPlace(const QByteArray &target, const QByteArray &content, QString *error)
-{
-    const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = fd >= 0 && writeAll(fd, content) && ::fdatasync(fd) == 0;
-    const int saved = errno;
-    if (fd >= 0)
-        ok = ::close(fd) == 0 && ok;
-    if (!ok && error)
-        *error = describe("cannot write the file in place", saved);
-    return ok;
-}
-
 } // namespace
 
 QByteArray IniFile::escapeKey(const QString &key)
@@ -666,148 +621,4 @@ QByteArray IniFile::format(const QVariantMap &values, const QHash<QString, QByte
         out += it.value();
     }
     return out;
-}
-
-bool IniFile::create(const QString &path, Temporary *temp, QString *error)
-{
-    const QByteArray target = QFile::encodeName(path);
-    temp->name = target + c_temporaryMark + "XXXXXX";
-    temp->fd = ::mkostemp(temp->name.data(), O_CLOEXEC);
-    if (temp->fd < 0) {
-        const int saved = errno;
-        temp->name.clear(); // the name last tried is not ours to remove
-        if (error)
-            *error = describe("cannot create a file beside it", saved);
-        errno = saved; // for a caller that may fall back on another way
-        return false;
-    }
-    struct stat old;
-    ::fchmod(temp->fd, ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    return true;
-}
-
-bool IniFile::write(Temporary &temp, const QByteArray &content, bool sync, QString *error)
-{
-    if (!writeAll(temp.fd, content)) {
-        if (error)
-            *error = describe("cannot write", errno);
-        return false;
-    }
-    if (sync && ::fdatasync(temp.fd) != 0) {
-        if (error)
-            *error = describe("cannot sync", errno);
-        return false;
-    }
-    return true;
-}
-
-bool IniFile::commit(Temporary &temp, const QString &path, QString *error)
-{
-    const int fd = std::exchange(temp.fd, -1);
-    if (::close(fd) != 0) {
-        if (error)
-            *error = describe("cannot write", errno);
-        discard(temp);
-        return false;
-    }
-    if (::rename(temp.name.constData(), QFile::encodeName(path).constData()) != 0) {
-        if (error)
-            *error = describe("cannot rename", errno);
-        discard(temp);
-        return false;
-    }
-    temp.name.clear();
-    return true;
-}
-
-void IniFile::discard(Temporary &temp)
-{
-    if (temp.fd >= 0)
-        ::close(std::exchange(temp.fd, -1));
-    if (!temp.name.isEmpty())
-        ::unlink(temp.name.constData());
-    temp.name.clear();
-}
-
-void IniFile::syncFolder(const QString &path)
-{
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
-bool IniFile::replace(const QString &path, const QByteArray &content, QString *error, bool directFallback)
-{
-    Temporary temp;
-    if (!create(path, &temp, error)) {
-        const int refused = errno;
-        const QFileInfo info(path);
-        if (directFallback && (refused == EACCES || refused == EPERM) && info.isFile() && info.isWritable())
-            return replaceInPlace(QFile::encodeName(path), content, error);
-        return false;
-    }
-    if (!write(temp, content, true, error) || !commit(temp, path, error)) {
-        discard(temp);
-        return false;
-    }
-    syncFolder(path);
-    return true;
-}
-
-bool IniFile::append(const QString &path, const QByteArray &content, QString *error)
-{
-    const int fd
-        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (error)
-            *error = describe("cannot open", errno);
-        return false;
-    }
-    struct stat before;
-    const bool sized = ::fstat(fd, &before) == 0;
-    bool ok = writeAll(fd, content);
-    const int saved = errno;
-    // A write the disk took only in part (full, failing) is taken back, so
-    // the file ends where its last whole entry does.
-    if (!ok && sized && ::ftruncate(fd, before.st_size) != 0) {
-        // Left as it is: the next start takes the part written for an entry cut short.
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok && error)
-        *error = describe("cannot append", saved);
-    return ok;
-}
-
-bool IniFile::isTemporaryOf(const QString &name, const QString &target)
-{
-    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    const QString prefix = target + QLatin1String(c_temporaryMark);
-    return name.startsWith(prefix) && suffix.match(name.midRef(prefix.size())).hasMatch();
-}
-
-int IniFile::removeTemporaries(const QString &path, const QString &logPrefix)
-{
-    const QFileInfo file(path);
-    const QDir directory = file.absoluteDir();
-    int removed = 0;
-    const QFileInfoList candidates
-        = directory.entryInfoList({file.fileName() + QLatin1String(c_temporaryMark) + QLatin1Char('*')},
-                                  QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &candidate : candidates) {
-        // One of a process still running (a second instance started by hand)
-        // is younger than this one and stays.
-        if (!isTemporaryOf(candidate.fileName(), file.fileName())
-            || candidate.lastModified().toMSecsSinceEpoch() >= c_loadedAt)
-            continue;
-        if (QFile::remove(candidate.filePath())) {
-            qWarning().noquote().nospace()
-                << logPrefix
-                << "WARN: Removed temporary left by an interrupted save : " << candidate.filePath();
-            ++removed;
-        }
-    }
-    return removed;
 }

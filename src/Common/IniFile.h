@@ -5,8 +5,9 @@
 #include <QString>
 #include <QVariantMap>
 
-// The one place that reads and writes the device's INI files (the
-// configuration and the event log). The files keep the settings class's INI
+// The text of the device's INI files (the configuration and the event log):
+// the one place that parses and spells it; AtomicFile puts it on the card.
+// The files keep the settings class's INI
 // rules, so that class and any tool built on it read them as we do: sections,
 // "%XX" escaped keys with "\" between their parts, C-style escaped values,
 // "@"-marked stored values. Beyond that the files are plain ASCII text lines
@@ -52,37 +53,4 @@ public:
     // found in spelled is written as spelled (values we did not change keep
     // the file's own spelling, other programs' stored lists included).
     static QByteArray format(const QVariantMap &values, const QHash<QString, QByteArray> &spelled = {});
-
-    // Replaces path with content in one rename: written to a temporary of our
-    // own beside it, synced, given the old file's permissions, renamed over
-    // it, and the folder synced. On failure the old file is left as it was.
-    // directFallback: where the folder refuses a new file but the file itself
-    // is writable, write it in place rather than not at all.
-    static bool replace(const QString &path, const QByteArray &content, QString *error,
-                        bool directFallback = false);
-    // The pieces replace() is made of, for a writer that must add to the new
-    // file at the last moment before it takes the old one's place.
-    struct Temporary
-    {
-        int fd = -1;
-        QByteArray name;
-    };
-    static bool create(const QString &path, Temporary *temp, QString *error);
-    // sync: flushed to the disk before returning.
-    static bool write(Temporary &temp, const QByteArray &content, bool sync, QString *error);
-    // Closes it and renames it over path; on failure it is removed.
-    static bool commit(Temporary &temp, const QString &path, QString *error);
-    static void discard(Temporary &temp);
-    // A rename reaches the disk with its folder's next sync.
-    static void syncFolder(const QString &path);
-
-    // Appends content in one write to the end of path (created when missing).
-    static bool append(const QString &path, const QByteArray &content, QString *error);
-
-    // Whether name (a file name without folder) is one of our temporaries of
-    // the file named target.
-    static bool isTemporaryOf(const QString &name, const QString &target);
-    // Removes our temporaries of path that are older than this process: what
-    // a save cut short by a power loss leaves. Returns how many went.
-    static int removeTemporaries(const QString &path, const QString &logPrefix);
 };

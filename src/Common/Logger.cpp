@@ -1,5 +1,7 @@
 #include "Logger.h"
 
+#include <QRegularExpression>
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -280,14 +282,35 @@ double realTimeMs()
 
 namespace manager {
 
+// By the name's last part: its end, or one of its words ("apiKey",
+// "token_id"). Other programs keep their keys in the same file, under names
+// of their own; a false alarm costs a masked value, a miss a published key.
 bool Logger::isSecret(const QString &name)
 {
-    const QString last = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1).toLower();
-    for (const char *suffix : {"password", "passwd", "pin", "secret"}) {
-        if (last.endsWith(QLatin1String(suffix)))
+    const QString last = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString lower = last.toLower();
+    for (const char *suffix :
+         {"password", "passwd", "pass", "pin", "secret", "token", "key", "credential", "credentials"}) {
+        if (lower.endsWith(QLatin1String(suffix)))
+            return true;
+    }
+    static const QRegularExpression boundary(QStringLiteral("(?<=[a-z0-9])(?=[A-Z])|[^A-Za-z0-9]+"));
+    static const QStringList words {
+        QStringLiteral("password"),   QStringLiteral("passwd"),     QStringLiteral("pass"),
+        QStringLiteral("passphrase"), QStringLiteral("pin"),        QStringLiteral("secret"),
+        QStringLiteral("token"),      QStringLiteral("key"),        QStringLiteral("apikey"),
+        QStringLiteral("credential"), QStringLiteral("credentials")};
+    const QStringList parts = last.split(boundary, Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (words.contains(part.toLower()))
             return true;
     }
     return false;
+}
+
+QString Logger::secretMask()
+{
+    return c_mask;
 }
 
 QString Logger::masked(const QString &text)

@@ -38,8 +38,10 @@ public:
     // escaped), so a remote value can never forge a line of its own.
 
     // Names of settings and message members whose values never reach the log:
-    // "mqtt/password", "password", "obu_password", "gui/settingsPin", ...
+    // "mqtt/password", "password", "obu_password", "gui/settingsPin", "apiKey", "authToken", ...
     static bool isSecret(const QString &name);
+    // What stands for a secret wherever one is shown or published.
+    static QString secretMask();
     // The text with the values of secret members ("name": value, in JSON or
     // anything that looks like it) and the whole user information of URLs
     // (user:password@) replaced by c_mask. Empty and null values stay

@@ -63,6 +63,12 @@ void Watchdog::onFirstFrame()
     notify("READY=1");
 }
 
+void Watchdog::stopping()
+{
+    if (m_notifying)
+        notify("STOPPING=1");
+}
+
 void Watchdog::notify(const char *state)
 {
     const int result = sd_notify(0, state);

@@ -24,6 +24,9 @@ public:
 
     // Reports ready once the window's first frame is out (FirstFrame).
     void watch(QQuickWindow *window);
+    // An orderly stop has begun: systemd waits for it rather than taking the
+    // silence that follows for a hang.
+    void stopping();
 
 private:
     void notify(const char *state);

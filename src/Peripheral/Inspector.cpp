@@ -72,17 +72,28 @@ void Inspector::systemReboot()
 {
     qInfo().noquote().nospace() << c_prefix << "Requesting System reboot";
     emit systemRebootStarted();
-    // Once announced, the request goes out: nothing cancels this delay.
-    QTimer::singleShot(c_powerActionDelayMs, this,
-                       [this] { publish(QByteArray(), QStringLiteral("/power/reboot/request/1")); });
+    requestPowerAction(QStringLiteral("reboot"), QStringLiteral("/power/reboot/request/1"));
 }
 
 void Inspector::systemShutdown()
 {
     qInfo().noquote().nospace() << c_prefix << "Requesting System shutdown";
     emit systemShutdownStarted();
-    QTimer::singleShot(c_powerActionDelayMs, this,
-                       [this] { publish(QByteArray(), QStringLiteral("/power/shutdown/request/1")); });
+    requestPowerAction(QStringLiteral("shutdown"), QStringLiteral("/power/shutdown/request/1"));
+}
+
+void Inspector::requestPowerAction(const QString &action, const QString &suffix)
+{
+    auto request = [this, suffix] {
+        publish(QByteArray(), suffix);
+    };
+    // Once announced, the request goes out: nothing cancels this delay.
+    QTimer::singleShot(c_powerActionDelayMs, this, [this, action, request] {
+        if (m_powerGate)
+            m_powerGate(action, request);
+        else
+            request();
+    });
 }
 
 void Inspector::scheduleShutdown(int sec)

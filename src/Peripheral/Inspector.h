@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <climits>
+#include <functional>
 
 namespace manager {
 
@@ -43,6 +44,11 @@ public:
     // The longest delay a timer can count in milliseconds.
     static constexpr int c_maxShutdownDelaySec = INT_MAX / 1000;
 
+    // What must happen before a power action is requested (the files on the
+    // card): called with the request, which it sends when the time has come.
+    using PowerGate = std::function<void(const QString &action, std::function<void()> request)>;
+    void setPowerGate(PowerGate gate) { m_powerGate = std::move(gate); }
+
 Q_SIGNALS:
     void infoChanged();
     void statusChanged();
@@ -65,6 +71,7 @@ public Q_SLOTS:
 
 private:
     void publish(const QByteArray &data, const QString &suffix);
+    void requestPowerAction(const QString &action, const QString &suffix);
     void setStatus(const QString &status);
 
     void onInfoReceived(const QJsonObject &object, const QString &topic);
@@ -82,6 +89,7 @@ private:
     QVariantMap m_audio;
     RefreshMonitor m_monitor;
     QTimer m_shutdownTimer;
+    PowerGate m_powerGate;
     MessageFrame m_frame;
 };
 

@@ -1,4 +1,6 @@
 #include "Common/Config.h"
+#include "Common/IniFile.h"
+#include "Common/Logger.h"
 #include "Defaults.h"
 
 #include <QDir>
@@ -311,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toMap(),
                  (QVariantMap {{QStringLiteral("gui/locale"), QStringLiteral("en_US")}}));
-        config.waitForFile();
+        config.waitForFiles();
         const QMap<QString, QString> saved = iniValues(path);
         QCOMPARE(saved.value(QStringLiteral("gui/locale")), QStringLiteral("en_US"));
         QCOMPARE(saved.value(QStringLiteral("log/level")), QStringLiteral("3"));
@@ -319,7 +321,7 @@ private Q_SLOTS:
 
         // A new key is added and saved too.
         config.set(QStringLiteral("extra/name"), 7);
-        config.waitForFile();
+        config.waitForFiles();
         QCOMPARE(iniValues(path).value(QStringLiteral("extra/name")), QStringLiteral("7"));
 
         // The own writes were not taken for outside edits: the next signal is
@@ -329,6 +331,26 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 3);
         QCOMPARE(changed.at(2).at(0).toMap(),
                  (QVariantMap {{QStringLiteral("gui/displayOffMin"), QStringLiteral("9")}}));
+    }
+
+    // A list the writer spells, our reader takes back as the settings class
+    // does; a setting itself never takes one.
+    void aListIsReadBackAsWritten()
+    {
+        const QStringList list {QStringLiteral("a"), QStringLiteral("b, c"), QString()};
+        const QByteArray line = "[x]\nk=" + IniFile::escapeValue(list) + '\n';
+        QCOMPARE(IniFile::read(line).values.value(QStringLiteral("x/k")).toStringList(), list);
+        const QString path = freshPath();
+        writeInPlace(path, line);
+        QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("x/k")).toStringList(), list);
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Creating default config file")));
+        Config config(freshPath(), tallyport::defaultSettings());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Refusing gui/locale : a list")));
+        config.set(QStringLiteral("gui/locale"), list);
+        QCOMPARE(config.get(QStringLiteral("gui/locale")).toString(), QStringLiteral("el_GR"));
     }
 
     // Another program's values in the same file come back to it as it stored
@@ -393,12 +415,12 @@ private Q_SLOTS:
         QCOMPARE(config.get(QStringLiteral("gui/locale")).toString(), QStringLiteral("café"));
         QCOMPARE(config.get(QStringLiteral("mqtt/password")).toString(), password);
         config.set(QStringLiteral("gui/showCursor"), false);
-        config.waitForFile();
+        config.waitForFiles();
         const Config again(path, tallyport::defaultSettings());
         QCOMPARE(again.get(QStringLiteral("mqtt/password")).toString(), password);
         QCOMPARE(again.get(QStringLiteral("gui/locale")).toString(), QStringLiteral("café"));
         config.set(QStringLiteral("gui/locale"), QStringLiteral("en_US"));
-        config.waitForFile();
+        config.waitForFiles();
         QCOMPARE(Config(path, tallyport::defaultSettings()).get(QStringLiteral("mqtt/password")).toString(),
                  password);
     }
@@ -425,13 +447,14 @@ private Q_SLOTS:
         QCOMPARE(config.get(QStringLiteral("mqtt/host")).toString(), QStringLiteral("ui-host"));
 
         // fromJson saves and reports, but the command line keeps the word.
+        config.addOverrides({{QStringLiteral("log/level"), 4}});
         QSignalSpy changed(&config, &Config::configChanged);
-        config.fromJson(QJsonObject {{QStringLiteral("mqtt"), QJsonObject {{QStringLiteral("port"), 1999}}}});
+        config.fromJson(QJsonObject {{QStringLiteral("log"), QJsonObject {{QStringLiteral("level"), 1}}}});
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(changed.at(0).at(0).toMap().value(QStringLiteral("mqtt/port")).toInt(), 1999);
-        config.waitForFile();
-        QCOMPARE(iniValues(path).value(QStringLiteral("mqtt/port")), QStringLiteral("1999"));
-        QCOMPARE(config.get(QStringLiteral("mqtt/port")).toInt(), 2001);
+        QCOMPARE(changed.at(0).at(0).toMap().value(QStringLiteral("log/level")).toInt(), 1);
+        config.waitForFiles();
+        QCOMPARE(iniValues(path).value(QStringLiteral("log/level")), QStringLiteral("1"));
+        QCOMPARE(config.get(QStringLiteral("log/level")).toInt(), 4);
 
         // Keys held nowhere read as invalid.
         QVERIFY(!config.get(QStringLiteral("no/such")).isValid());
@@ -449,9 +472,9 @@ private Q_SLOTS:
             << QByteArray(R"({"log": {"level": 2, "stderr": true}, "mqtt": {"port": "1883"}})")
             << QVariantMap {};
         QTest::newRow("several sections")
-            << QByteArray(R"({"log": {"color": true}, "topics": {"blm": "x/blm"}})")
+            << QByteArray(R"({"log": {"color": true}, "gui": {"animSwitchSec": 500}})")
             << QVariantMap {{QStringLiteral("log/color"), true},
-                            {QStringLiteral("topics/blm"), QStringLiteral("x/blm")}};
+                            {QStringLiteral("gui/animSwitchSec"), 500.0}};
         QTest::newRow("null, list and object values")
             << QByteArray(R"({"gui": {"locale": null, "deviceId": [1], "screenSaverBg": {"a": 1}}})")
             << QVariantMap {};
@@ -468,11 +491,21 @@ private Q_SLOTS:
         writeInPlace(path, "; untouched unless something changes\n" + readAll(path));
 
         QSignalSpy changed(&config, &Config::configChanged);
+        // What answers a change (the published configuration) waits for the
+        // file: the file read at that moment must hold it.
+        QMap<QString, QString> savedAtAnswer;
+        bool answered = false;
+        connect(&config, &Config::configChanged, this, [&] {
+            config.whenWritten(this, [&](bool ok) {
+                answered = ok;
+                savedAtAnswer = iniValues(path);
+            });
+        });
 
         Config &self = config.fromJson(QJsonDocument::fromJson(json).object());
         QCOMPARE(&self, &config);
-        config.waitForFile();
         if (expected.isEmpty()) {
+            config.waitForFiles();
             QCOMPARE(changed.count(), 0);
             QVERIFY(readAll(path).startsWith("; untouched"));
             QCOMPARE(config.get(QStringLiteral("gui/locale")).toString(), QStringLiteral("el_GR"));
@@ -481,9 +514,10 @@ private Q_SLOTS:
         }
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toMap(), expected);
-        const QMap<QString, QString> saved = iniValues(path);
+        QTRY_VERIFY(answered);
         for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
-            QCOMPARE(saved.value(it.key()), it.value().toString());
+            // Saved before anyone hears of it.
+            QCOMPARE(savedAtAnswer.value(it.key()), it.value().toString());
             QCOMPARE(config.get(it.key()), it.value());
         }
         QCOMPARE(config.keys().size(), 25);
@@ -520,7 +554,7 @@ private Q_SLOTS:
         QCOMPARE(config.get(QStringLiteral("mqtt/password")), QVariant(value));
 
         config.set(QStringLiteral("gui/locale"), QStringLiteral("en_US"));
-        config.waitForFile();
+        config.waitForFiles();
         Config again(path, tallyport::defaultSettings());
         QCOMPARE(again.get(QStringLiteral("mqtt/password")), QVariant(value));
         QCOMPARE(again.get(QStringLiteral("gui/locale")).toString(), QStringLiteral("en_US"));
@@ -551,7 +585,7 @@ private Q_SLOTS:
         QTest::newRow("longest display off") << displayOff << "file" << QVariant("35791") << true;
         QTest::newRow("negative animation switch")
             << QStringLiteral("gui/animSwitchSec") << "json" << QVariant(-1.0) << false;
-        QTest::newRow("port 0") << QStringLiteral("mqtt/port") << "json" << QVariant(0.0) << false;
+        QTest::newRow("port 0") << QStringLiteral("mqtt/port") << "set" << QVariant(0) << false;
         QTest::newRow("port beyond TCP")
             << QStringLiteral("mqtt/port") << "file" << QVariant("65536") << false;
         QTest::newRow("port as text") << QStringLiteral("mqtt/port") << "file" << QVariant("abc") << false;
@@ -634,7 +668,8 @@ private Q_SLOTS:
                  (QStringList {QStringLiteral("deep"), QStringLiteral("gui"), QStringLiteral("log"),
                                QStringLiteral("mqtt"), QStringLiteral("topics")}));
         const QJsonObject log = json.value(QStringLiteral("log")).toObject();
-        QCOMPARE(log.value(QStringLiteral("level")), QJsonValue(QStringLiteral("3"))); // text from the file
+        // Read from the file as a text, published as the number it is.
+        QCOMPARE(log.value(QStringLiteral("level")), QJsonValue(3));
         QCOMPARE(log.value(QStringLiteral("color")), QJsonValue(false));
         QCOMPARE(log.value(QStringLiteral("syslog")), QJsonValue(true));
         QCOMPARE(json.value(QStringLiteral("mqtt")).toObject().value(QStringLiteral("port")),
@@ -681,6 +716,25 @@ private Q_SLOTS:
         QTest::newRow("colour") << "gui/screenSaverBg"
                                 << "navy"
                                 << "";
+        // One set to the whole fleet must not move every device off its broker.
+        const QString connection = QStringLiteral(
+            "a connection setting, set only on the device (the broker could not reach it again to undo it)");
+        for (const char *key :
+             {"mqtt/host", "mqtt/username", "mqtt/password", "mqtt/base", "topics/blm", "topics/device"})
+            QTest::newRow(key) << key << "elsewhere" << connection;
+        QTest::newRow("mqtt/port") << "mqtt/port"
+                                   << "1884" << connection;
+        // Nor lock every technician out with a PIN the PIN page cannot type.
+        const QString pin = QStringLiteral("a PIN is digits only, as the PIN page types them");
+        QTest::newRow("empty PIN") << "gui/settingsPin"
+                                   << "" << pin;
+        QTest::newRow("PIN with letters") << "gui/settingsPin"
+                                          << "12ab" << pin;
+        QTest::newRow("PIN with a blank") << "gui/settingsPin"
+                                          << "1234 " << pin;
+        QTest::newRow("PIN of digits") << "gui/settingsPin"
+                                       << "905512"
+                                       << "";
     }
 
     void remoteSetTakesOnlyWhatARemoteMayChange()
@@ -715,7 +769,10 @@ private Q_SLOTS:
             QCOMPARE(
                 lines,
                 QStringList {QStringLiteral("[Config] WARN: Refusing %1 over the broker : %2 (keeping %3)")
-                                 .arg(key, refusal, before.toString())});
+                                 .arg(key, refusal,
+                                      manager::Logger::isSecret(key) && !before.toString().isEmpty()
+                                          ? Config::secretPlaceholder()
+                                          : before.toString())});
             QCOMPARE(changed.count(), 0);
             QCOMPARE(config.get(key), before);
             QVERIFY(readAll(path).startsWith("; untouched"));
@@ -778,13 +835,38 @@ private Q_SLOTS:
 
         // A real new secret is still taken; an empty one shows as empty.
         config.fromJson(
-            QJsonObject {{QStringLiteral("gui"), QJsonObject {{QStringLiteral("settingsPin"), QString()}}}});
-        QCOMPARE(config.get(QStringLiteral("gui/settingsPin")).toString(), QString());
-        QCOMPARE(config.toMaskedJson()
-                     .value(QStringLiteral("gui"))
-                     .toObject()
-                     .value(QStringLiteral("settingsPin")),
-                 QJsonValue(QString()));
+            QJsonObject {{QStringLiteral("gui"), QJsonObject {{QStringLiteral("settingsPin"), "5150"}}}});
+        QCOMPARE(config.get(QStringLiteral("gui/settingsPin")).toString(), QStringLiteral("5150"));
+        config.set(QStringLiteral("mqtt/password"), QString());
+        QCOMPARE(
+            config.toMaskedJson().value(QStringLiteral("mqtt")).toObject().value(QStringLiteral("password")),
+            QJsonValue(QString()));
+    }
+
+    // Other programs keep their keys in the same file under names of their
+    // own: what reads as a credential is not published.
+    void credentialLikeKeysOfOthersAreMasked_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("masked");
+        for (const char *name : {"authToken", "token", "api_key", "apiKey", "privateKey", "clientSecret",
+                                 "dbPass", "passphrase", "credentials", "pinCode", "refresh-token-id"})
+            QTest::newRow(name) << name << true;
+        for (const char *name : {"keyboardLayout", "logFile", "pinned", "url"})
+            QTest::newRow(name) << name << false;
+    }
+
+    void credentialLikeKeysOfOthersAreMasked()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, masked);
+        const QString path = freshPath();
+        writeInPlace(path, "[extra]\n" + name.toLatin1() + "=v4lue\n");
+        Config config(path, tallyport::defaultSettings());
+        const QJsonValue published
+            = config.toMaskedJson().value(QStringLiteral("extra")).toObject().value(name);
+        QCOMPARE(published,
+                 masked ? QJsonValue(Config::secretPlaceholder()) : QJsonValue(QStringLiteral("v4lue")));
     }
 
     void printMasksSecrets()
@@ -866,7 +948,7 @@ private Q_SLOTS:
                              QRegularExpression(QStringLiteral("Creating default config file")));
         Config config(path, tallyport::defaultSettings());
         config.set(QStringLiteral("log/level"), 3);
-        config.waitForFile();
+        config.waitForFiles();
         const QByteArray good = readAll(path);
         QSignalSpy changed(&config, &Config::configChanged);
         writeInPlace(path, "[sentinel]\nn=1\n" + content);

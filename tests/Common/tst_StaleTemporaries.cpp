@@ -1,5 +1,6 @@
+#include "Common/AtomicFile.h"
 #include "Common/Config.h"
-#include "Common/IniFile.h"
+#include "Common/StaleTemporaries.h"
 #include "Defaults.h"
 #include "EventManager.h"
 #include "Model/Event.h"
@@ -24,7 +25,7 @@ void writeFile(const QString &path, const QByteArray &content, const QDateTime &
 // What a save cut short by a power loss leaves beside a file, and what the
 // start-up cleanup may remove: our own temporaries alone, never a file a
 // technician or another program keeps beside ours.
-class tst_StaleFiles : public QObject
+class tst_StaleTemporaries : public QObject
 {
     Q_OBJECT
 
@@ -51,6 +52,11 @@ private Q_SLOTS:
         // Ours, but younger than this process: another instance is writing it.
         const QString live = dir.filePath(QStringLiteral("gui.conf.tallyport-Live00"));
         writeFile(live, "[gui]\n", QDateTime::currentDateTime().addSecs(1));
+        // Ours and old, but an older instance still has it open.
+        const QString held = dir.filePath(QStringLiteral("gui.conf.tallyport-Held00"));
+        writeFile(held, "[gui]\n", before);
+        QFile holder(held);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
 
         Config config(configPath, tallyport::defaultSettings());
         EventManager events(config, eventsPath);
@@ -60,6 +66,7 @@ private Q_SLOTS:
         for (const QString &name : kept)
             QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
         QVERIFY(QFile::exists(live));
+        QVERIFY(QFile::exists(held));
     }
 
     // Saves that go through and saves that fail leave nothing beside the file.
@@ -73,20 +80,22 @@ private Q_SLOTS:
             config.set(QStringLiteral("gui/locale"), QStringLiteral("en_US"));
             events.push(new Event(QStringLiteral("General"), QStringLiteral("Application started"), {},
                                   QDateTime::currentDateTime()));
-            config.waitForFile();
-            QVERIFY(events.waitForFile());
+            config.waitForFiles();
+            QVERIFY(events.waitForFiles());
         }
         // A folder in the file's place: the rename fails.
         const QString blocked = dir.filePath(QStringLiteral("blocked"));
         QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
         QString error;
-        QVERIFY(!IniFile::replace(blocked, "x=1\n", &error));
-        QVERIFY2(error.startsWith(QStringLiteral("cannot rename")), qPrintable(error));
+        QVERIFY(!AtomicFile::replace(blocked, "x=1\n", AtomicFile::NoOption, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("cannot")), qPrintable(error));
+        QVERIFY(QDir().rmdir(blocked + QStringLiteral("/inside")));
+        QVERIFY(QDir().rmdir(blocked));
 
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList {QStringLiteral("events.ini"), QStringLiteral("gui.conf")}));
     }
 };
 
-QTEST_GUILESS_MAIN(tst_StaleFiles)
-#include "tst_StaleFiles.moc"
+QTEST_GUILESS_MAIN(tst_StaleTemporaries)
+#include "tst_StaleTemporaries.moc"

@@ -1,0 +1,200 @@
+// The program as systemd, a package upgrade or a reboot stops it: a stop
+// signal right after an answer over the broker. What was answered must be in
+// the file, on a fast disk and on a slow card alike.
+#include "BrokerFixture.h"
+#include "TestPeer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+const QJsonObject c_stopped {{QStringLiteral("service"), false}};
+const QString c_config = QStringLiteral("vorn/ui/config");
+const QString c_set = QStringLiteral("vorn/ui/config/set");
+const QString c_status = QStringLiteral("vorn/ui/status");
+} // namespace
+
+class tst_OrderlyStop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_broker.start()); }
+
+    void answeredSetIsInTheFileAfterAStop_data();
+    void answeredSetIsInTheFileAfterAStop();
+    void secondSignalEndsTheStopAtOnce();
+    void anEditWhileASaveWaitsIsKept();
+
+private:
+    // Starts the program in dir with its files there; syncDelayMs > 0 gives
+    // it a card whose every sync takes that long.
+    bool start(QProcess &ui, const QTemporaryDir &dir, int syncDelayMs);
+    static int shutdownDelayIn(const QString &path)
+    {
+        return QSettings(path, QSettings::IniFormat).value(QStringLiteral("gui/shutdownDelaySec")).toInt();
+    }
+
+    BrokerFixture m_broker;
+};
+
+bool tst_OrderlyStop::start(QProcess &ui, const QTemporaryDir &dir, int syncDelayMs)
+{
+    QFile serial(dir.filePath(QStringLiteral("serialnumber")));
+    QFile conf(dir.filePath(QStringLiteral("gui.conf")));
+    if (!serial.open(QIODevice::WriteOnly) || !conf.open(QIODevice::WriteOnly))
+        return false;
+    serial.write("K20261214\n");
+    conf.write(
+        QStringLiteral("[gui]\ndeviceId=%1\n\n[log]\nsyslog=false\n\n[mqtt]\nhost=127.0.0.1\nport=%2\n")
+            .arg(serial.fileName())
+            .arg(m_broker.port())
+            .toUtf8());
+    serial.close();
+    conf.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    env.insert(QStringLiteral("QML2_IMPORT_PATH"),
+               QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/qml"));
+    if (syncDelayMs > 0) {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TALLYPORT_STORAGE_SHIM));
+        env.insert(QStringLiteral("TALLYPORT_SYNC_DELAY_MS"), QString::number(syncDelayMs));
+    }
+    ui.setProcessEnvironment(env);
+    ui.setWorkingDirectory(dir.path());
+    ui.setProcessChannelMode(QProcess::MergedChannels);
+    ui.start(QStringLiteral(TALLYPORT_EXECUTABLE),
+             {QStringLiteral("-e"), QStringLiteral("-f"), conf.fileName()});
+    return ui.waitForStarted(10000);
+}
+
+void tst_OrderlyStop::answeredSetIsInTheFileAfterAStop_data()
+{
+    QTest::addColumn<int>("syncDelayMs");
+    QTest::newRow("disk") << 0;
+    QTest::newRow("slow card") << 200;
+}
+
+void tst_OrderlyStop::answeredSetIsInTheFileAfterAStop()
+{
+    QFETCH(int, syncDelayMs);
+    // A few rounds: the window between an answer and the file was a few
+    // milliseconds wide on a disk.
+    for (int round = 0; round < 3; ++round) {
+        QTemporaryDir dir;
+        TestPeer peer;
+        QVERIFY(peer.connectTo(m_broker.port()));
+        QVERIFY(peer.subscribe(QStringLiteral("vorn/ui/#")));
+        QProcess ui;
+        QVERIFY2(start(ui, dir, syncDelayMs), qPrintable(ui.errorString()));
+        // Connected and published what holds: now it answers sets.
+        QVERIFY2(peer.waitFor(c_config, 30000), ui.readAll().constData());
+
+        const int value = 1000 + 17 * round + syncDelayMs;
+        peer.clear();
+        QVERIFY(
+            peer.publish(c_set, QStringLiteral(R"({"gui": {"shutdownDelaySec": %1}})").arg(value).toUtf8()));
+        QVERIFY(peer.waitFor(c_config, 10000));
+        const QJsonObject answer = QJsonDocument::fromJson(peer.payloads(c_config).last()).object();
+        QCOMPARE(
+            answer.value(QStringLiteral("gui")).toObject().value(QStringLiteral("shutdownDelaySec")).toInt(),
+            value);
+
+        // At once, as systemctl stop would.
+        QElapsedTimer stopping;
+        stopping.start();
+        ::kill(pid_t(ui.processId()), SIGTERM);
+        QVERIFY(ui.waitForFinished(20000));
+        const qint64 stopMs = stopping.elapsed();
+        const QByteArray log = ui.readAll();
+        QCOMPARE(ui.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ui.exitCode(), 0);
+        QVERIFY2(log.contains("[GUIManager] Stopping on SIGTERM"), log.constData());
+        QCOMPARE(shutdownDelayIn(dir.filePath(QStringLiteral("gui.conf"))), value);
+
+        // Peers learn of the stop as of a crash: the will's text, retained.
+        QVERIFY(peer.waitFor(c_status, 5000));
+        const TestPeer::Message last = peer.messages(c_status).last();
+        QCOMPARE(QJsonDocument::fromJson(last.payload).object(), c_stopped);
+        TestPeer later;
+        QVERIFY(later.connectTo(m_broker.port()));
+        QVERIFY(later.subscribe(c_status));
+        QVERIFY(later.waitFor(c_status, 5000));
+        QVERIFY(later.messages(c_status).first().retain);
+        QCOMPARE(QJsonDocument::fromJson(later.messages(c_status).first().payload).object(), c_stopped);
+        qInfo("stop from SIGTERM to exit: %lld ms (sync delay %d ms)", stopMs, syncDelayMs);
+    }
+}
+
+// A stop that hangs (here: a card taking seconds for one sync) is not the
+// end of the road: a second signal ends the process by that signal.
+void tst_OrderlyStop::secondSignalEndsTheStopAtOnce()
+{
+    QTemporaryDir dir;
+    TestPeer peer;
+    QVERIFY(peer.connectTo(m_broker.port()));
+    QVERIFY(peer.subscribe(QStringLiteral("vorn/ui/#")));
+    QProcess ui;
+    QVERIFY(start(ui, dir, 3000));
+    QVERIFY2(peer.waitFor(c_config, 60000), ui.readAll().constData());
+    peer.clear();
+    // A save under way: the stop waits for it.
+    QVERIFY(peer.publish(c_set, QByteArrayLiteral(R"({"gui": {"shutdownDelaySec": 77}})")));
+    QTest::qWait(300);
+    ::kill(pid_t(ui.processId()), SIGTERM);
+    QTest::qWait(500);
+    QCOMPARE(ui.state(), QProcess::Running);
+    ::kill(pid_t(ui.processId()), SIGTERM);
+    QVERIFY(ui.waitForFinished(10000));
+    // Ended by the signal, not by the stop's own exit.
+    QCOMPARE(ui.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(peer.count(c_config), 0);
+}
+
+// A technician edits gui.conf while a set from the broker waits for the card:
+// the save must neither put the file back nor lose the set.
+void tst_OrderlyStop::anEditWhileASaveWaitsIsKept()
+{
+    QTemporaryDir dir;
+    TestPeer peer;
+    QVERIFY(peer.connectTo(m_broker.port()));
+    QVERIFY(peer.subscribe(QStringLiteral("vorn/ui/#")));
+    QProcess ui;
+    QVERIFY(start(ui, dir, 1000));
+    QVERIFY2(peer.waitFor(c_config, 60000), ui.readAll().constData());
+    const QString path = dir.filePath(QStringLiteral("gui.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    peer.clear();
+    QVERIFY(peer.publish(c_set, QByteArrayLiteral(R"({"gui": {"shutdownDelaySec": 91}})")));
+    QTest::qWait(300);
+    // Written in place from the file as the editor loaded it, before the set.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(before + "\n[other]\ntoken=kept\n");
+    file.close();
+
+    QVERIFY(peer.waitFor(c_config, 20000));
+    ::kill(pid_t(ui.processId()), SIGTERM);
+    QVERIFY(ui.waitForFinished(30000));
+    QCOMPARE(ui.exitCode(), 0);
+    const QSettings saved(path, QSettings::IniFormat);
+    QCOMPARE(saved.value(QStringLiteral("gui/shutdownDelaySec")).toInt(), 91);
+    QCOMPARE(saved.value(QStringLiteral("other/token")).toString(), QStringLiteral("kept"));
+}
+
+QTEST_GUILESS_MAIN(tst_OrderlyStop)
+#include "tst_OrderlyStop.moc"
