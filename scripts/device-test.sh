@@ -40,8 +40,8 @@ amd64)
 arm64)
     qemu=(qemu-system-aarch64 -machine virt -cpu max)
     console=ttyAMA0
-    deb="${PACKAGE_DIR:-$root/build/package}/tallyport_${version}_arm64.deb"
-    sim="${CROSS_BUILD_DIR:-$root/build/cross-arm64}/tools/simulator/tallyport-sim"
+    deb="${PACKAGE_DIR:-$root/build/cross/package}/tallyport_${version}_arm64.deb"
+    sim="${CROSS_DIR:-$root/build/cross}/arm64/tools/simulator/tallyport-sim"
     ;;
 *)
     echo "device-test: unknown architecture $arch (amd64 or arm64)" >&2
@@ -55,8 +55,8 @@ for tool in mmdebstrap "${qemu[0]}" qemu-img socat ssh mkfs.ext4; do
         exit 1
     }
 done
-[ -f "$deb" ] || { echo "device-test: $deb missing: run scripts/package.sh" >&2; exit 1; }
-[ -x "$sim" ] || { echo "device-test: simulator $sim missing: run scripts/build.sh" >&2; exit 1; }
+[ -f "$deb" ] || { echo "device-test: $deb missing: run scripts/package.sh (arm64: scripts/cross-build.sh arm64 --package)" >&2; exit 1; }
+[ -x "$sim" ] || { echo "device-test: simulator $sim missing: run scripts/build.sh (arm64: scripts/cross-build.sh arm64)" >&2; exit 1; }
 mkdir -p "$work" "$screens"
 
 # ---------------------------------------------------------------- the image
@@ -339,7 +339,7 @@ wait_active() { # the service active with a process other than the one given
     done
     return 1
 }
-events() { guest "grep -a '^size=' /var/lib/tallyport/events.ini | tail -n 1 | cut -d= -f2"; }
+events() { guest "grep -a '^size=' /var/lib/tallyport/events.ini | tail -n 1 | cut -d= -f2" || true; }
 
 # Starts the service again with another platform in /etc/default/tallyport;
 # prints the seconds from start to READY=1.
@@ -421,6 +421,29 @@ test_4() {
     check "the event log kept (${before:-?} events before, $(events) after)" test "$(events)" -ge "${before:-0}"
 }
 
+test_5() {
+    echo "device-test: 5. stop, restart, reboot"
+    [ -n "$qemu_pid" ] || boot
+    wait_active 0 || true
+    local pid
+    check "a change answered before a stop" config_set '{"gui": {"displayOffMin": 11}}' '"displayOffMin": 11'
+    guest systemctl stop tallyport.service || true
+    check "stopped with exit status 0" test "$(guest systemctl show tallyport.service -p ExecMainStatus --value)" = 0
+    check "its stop logged" guest "journalctl -b -u tallyport.service -q -o cat | grep -q 'Stopping on '"
+    check "the value kept over the stop" guest "grep -qx 'displayOffMin=11' /var/lib/tallyport/gui.conf"
+    guest systemctl start tallyport.service || true
+    check "a change answered before a restart" config_set '{"gui": {"displayOffMin": 12}}' '"displayOffMin": 12'
+    pid=$(main_pid)
+    guest systemctl restart tallyport.service || true
+    check "restarted, the value kept" guest "test \$(systemctl show tallyport.service -p MainPID --value) != $pid && grep -qx 'displayOffMin=12' /var/lib/tallyport/gui.conf"
+    check "a change answered right before a reboot" config_set '{"gui": {"displayOffMin": 13}}' '"displayOffMin": 13'
+    guest systemctl reboot || true
+    sleep 20
+    wait_for_machine
+    check "after the reboot the service is active" wait_active 0
+    check "and the value kept" guest "grep -qx 'displayOffMin=13' /var/lib/tallyport/gui.conf"
+}
+
 test_6() {
     echo "device-test: 6. a power cut"
     [ -n "$qemu_pid" ] || boot
@@ -457,6 +480,7 @@ wanted 1 && test_1
 wanted 2 && test_2
 wanted 3 && test_3
 wanted 4 && test_4
+wanted 5 && test_5
 wanted 6 && test_6
 stop_machine
 echo "device-test: $arch in $((SECONDS - start)) s, screens in $screens"
