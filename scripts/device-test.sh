@@ -95,7 +95,7 @@ make_image() {
     cp "$tree"/boot/vmlinuz-* "$image.part/vmlinuz"
     cp "$tree"/boot/initrd.img-* "$image.part/initrd.img"
     # The file system is filled from the tree as it is: no loop device, no mount.
-    mkfs.ext4 -q -F -L root -d "$tree" "$raw" 4G
+    mkfs.ext4 -q -F -L root -d "$tree" "$raw" 4G >> "$work/mmdebstrap.log" 2>&1
     qemu-img convert -O qcow2 "$raw" "$image.part/disk.qcow2"
     rm -rf "$tree" "$raw"
     mv "$image.part" "$image"
