@@ -25,7 +25,6 @@ int main(int argc, char *argv[])
     // From here on a stop signal waits for the event loop, which writes the
     // pending files before the process ends.
     StopSignals stopSignals;
-    tallyport::chooseRenderer();
     QGuiApplication::setApplicationName(QStringLiteral("Tallyport"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tallyport"));
     QGuiApplication::setApplicationVersion(QStringLiteral("1.0.21-1-g4a2310e"));
@@ -33,6 +32,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationDomain(QStringLiteral("vorn.example"));
 
     const QVariantMap overrides = parseCLIArgs();
+    tallyport::chooseRenderer();
     const QString filename = overrides.contains(QStringLiteral("config"))
         ? overrides.value(QStringLiteral("config")).toString()
         : QStringLiteral("gui.conf");
