@@ -391,8 +391,9 @@ test_3() {
     check "a configuration change is answered under the sandbox" config_set '{"gui": {"displayOffMin": 5}}' '"displayOffMin": 5'
     check "and written to gui.conf" guest "grep -qx 'displayOffMin=5' /var/lib/tallyport/gui.conf"
     check "the event log is written (${before:-none} events)" test -n "$before"
+    # linuxfb's console switch ("Failed to open tty") is the tty's, not a file's.
     check "no write refused in the journal" \
-        guest "! journalctl -b -u tallyport.service -q -o cat | grep -i 'read-only file system\|permission denied\|cannot write\|not writable'"
+        guest "! journalctl -b -u tallyport.service -q -o cat | grep -v 'open tty' | grep -i 'read-only file system\|permission denied\|cannot write\|not writable'"
     guest systemd-analyze security tallyport.service --no-pager > "$run/test3-security.txt" 2>&1 || true
     echo "  systemd-analyze security: $(tail -n 1 "$run/test3-security.txt")"
     sed -n 's/^✗ \(.*\)/    flagged: \1/p' "$run/test3-security.txt" | cut -c1-110
