@@ -324,6 +324,13 @@ test_1() {
 # An answered configuration change: published to the program's "/config/set",
 # answered by its "/config" with the new value.
 config_set() { # json, text the answer must hold
+    # Only a program connected to the broker hears it: after a start that
+    # takes half a minute here.
+    local _
+    for _ in $(seq 60); do
+        guest "journalctl -q -o cat _PID=\$(systemctl show tallyport.service -p MainPID --value) | grep -q \"Subscribing to 'vorn/ui/config/set'\"" && break
+        sleep 2
+    done
     guest "mosquitto_sub -h 127.0.0.1 -t vorn/ui/config -C 1 -W 20 > /tmp/answer & sleep 1;
         mosquitto_pub -h 127.0.0.1 -t vorn/ui/config/set -m '$1'; wait; grep -q '$2' /tmp/answer"
 }
