@@ -471,11 +471,14 @@ test_6() {
     check "serial number file kept" guest "test -s /etc/serialnumber"
     check "event log present, no more than one event lost (${before:-?} before, $(events) after)" \
         test "$(events)" -ge "$(( ${before:-1} - 1 ))"
-    guest "ls -la /var/lib/tallyport" | sed 's/^/    /'
+    guest "ls -la /var/lib/tallyport" | sed 's/^/    /' || true
     guest "journalctl -b -u tallyport.service -q -o cat | grep -i 'dropped\|cut short\|corrupt\|temporar'" | sed 's/^/    /' || true
     guest "systemctl start tallyport-sim" || true
 }
 
+# One block, read whole before it runs: an edit of this file during a run
+# changes nothing in it.
+{
 start=$SECONDS
 [ "${DEVICE_REUSE:-0}" = 1 ] && [ -f "$run/disk.qcow2" ] || install_package
 if [ "${only[*]}" = shell ]; then
@@ -497,3 +500,5 @@ if [ "$failures" -gt 0 ]; then
     exit 1
 fi
 echo "device-test: all checks passed"
+exit 0
+}
