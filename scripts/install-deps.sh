@@ -19,6 +19,8 @@ packages=(
     clang libclang-rt-14-dev
     # the Debian package and its service unit (scripts/package.sh, package-test.sh)
     debhelper lintian systemd
+    # the fleet's locks and rehearsal (tools/fleet): its clients, the capture, the certificates
+    python3-paho-mqtt tcpdump openssl
 )
 
 missing=()

@@ -86,7 +86,17 @@ void Presence::publishConfig()
     // back office that reads it will not send that change again: it leaves
     // once the file holds what it says (or its save has failed, which the
     // device shows), never while a power cut could still take it back.
-    const QJsonObject config = m_config.toMaskedJson();
+    QJsonObject config = m_config.toMaskedJson();
+    // The answer to a set that asked for what may not be set says what was
+    // refused and why, beside the configuration that holds; a member of no
+    // setting, so the whole answer sent back changes nothing.
+    if (!m_refused.isEmpty()) {
+        QJsonObject refused;
+        for (auto it = m_refused.constBegin(); it != m_refused.constEnd(); ++it)
+            refused.insert(it.key(), it.value());
+        config.insert(QStringLiteral("refused"), refused);
+        m_refused.clear();
+    }
     m_config.whenWritten(this, [this, config](bool) { publish(config, QStringLiteral("/config")); });
 }
 
@@ -144,8 +154,10 @@ void Presence::applyRemoteConfig(const QJsonObject &json)
     bool answered = false;
     const QMetaObject::Connection answer
         = connect(&m_config, &Config::configChanged, this, [&answered] { answered = true; });
-    m_config.fromJson(json);
+    m_refused.clear();
+    m_config.fromJson(json, &m_refused);
     disconnect(answer);
     if (!answered)
         publishConfig();
+    m_refused.clear();
 }

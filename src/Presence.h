@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -55,4 +56,6 @@ private:
     // Request topics already handed to the client, which renews them itself on
     // every connection; asking again would only pile up duplicates.
     QSet<QString> m_requestTopics;
+    // What the set being handled asked for and was refused: told in its answer.
+    QMap<QString, QString> m_refused;
 };

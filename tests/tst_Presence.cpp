@@ -116,11 +116,17 @@ private Q_SLOTS:
             "{\"gui\": {\"deviceId\": \"" + target.toUtf8() + "\"}}",
             "{\"gui\": {\"settingsPin\": \"****\", \"displayOffMin\": 5}}",
         };
-        for (const QByteArray &set : sets) {
+        // What each answer says was refused, beside the configuration that holds.
+        const QList<QStringList> refusals {
+            {}, {}, {}, {"gui/screenSaverBg", "gui/shutdownDelaySec", "mqtt/port"}, {"gui/deviceId"}, {}};
+        for (int i = 0; i < sets.size(); ++i) {
             h.peer().clear();
-            h.send(QStringLiteral("vorn/ui/config/set"), set);
-            QCOMPARE(live(h.peer(), c_config).size(), 1);
-            QCOMPARE(object(live(h.peer(), c_config).first()), h.config().toMaskedJson());
+            h.send(QStringLiteral("vorn/ui/config/set"), sets.at(i));
+            QTRY_COMPARE(live(h.peer(), c_config).size(), 1);
+            QJsonObject answer = object(live(h.peer(), c_config).first());
+            QCOMPARE(answer.value(QStringLiteral("refused")).toObject().keys(), refusals.at(i));
+            answer.remove(QStringLiteral("refused"));
+            QCOMPARE(answer, h.config().toMaskedJson());
         }
         QCOMPARE(h.manager().shutdownDelaySec(), 60);
         QCOMPARE(h.manager().displayOffMin(), 5);
@@ -265,7 +271,9 @@ private Q_SLOTS:
         QVERIFY(h.log().indexOf(QStringLiteral("Cursor changed"))
                 < h.log().indexOf(QStringLiteral("Display OFF")));
 
-        QCOMPARE(live(h.peer(), c_config).size(), 1);
+        // The answer leaves once the file holds the change, so it may come a
+        // little after the change is shown.
+        QTRY_COMPARE(live(h.peer(), c_config).size(), 1);
         const QJsonObject published = object(live(h.peer(), c_config).first());
         QCOMPARE(
             published.value(QStringLiteral("gui")).toObject().value(QStringLiteral("displayOffMin")).toInt(),
@@ -273,8 +281,7 @@ private Q_SLOTS:
         QCOMPARE(published.value(QStringLiteral("log")).toObject().value(QStringLiteral("color")).toBool(),
                  true);
 
-        // Saved for the next start.
-        m.waitForFiles();
+        // Saved for the next start, before anyone heard of it.
         Config reread(QStringLiteral("gui.conf"), tallyport::defaultSettings());
         QCOMPARE(reread.get(QStringLiteral("gui/displayOffMin")).toInt(), 5);
     }

@@ -1,4 +1,5 @@
 #include "ControllerHarness.h"
+#include "EventFile.h"
 #include "EventManager.h"
 #include "Model/Event.h"
 #include "StorageShim.h"
@@ -55,12 +56,12 @@ private Q_SLOTS:
                 events->push(new Event(QStringLiteral("Board"), QStringLiteral("Ignition on"), {}, now));
         }
         const int onGuiThread = tallyport_shim_main_syncs();
-        m.waitForFiles();
         QCOMPARE(onGuiThread, 0);
-        // The write did happen, synced on a thread of its own (an append is
-        // never synced: it is small, and a cut costs that entry alone).
-        if (write != QLatin1String("event append"))
-            QVERIFY(tallyport_shim_all_syncs() > 0);
+        // The write did happen, synced on a thread of its own: an append too,
+        // within its bound, with no one asking for it.
+        QTRY_VERIFY_WITH_TIMEOUT(tallyport_shim_all_syncs() > 0, EventFile::c_syncWithinMs * 5);
+        m.waitForFiles();
+        QCOMPARE(tallyport_shim_main_syncs(), 0);
     }
 
 private:

@@ -26,6 +26,7 @@
 // The process runs with the software Qt Quick renderer on the offscreen
 // platform, so no display is needed. The suite runs each with a few cycles and
 // wide limits, so that a regression shows without the machine's load failing it.
+// Each prints the random seed it used; BENCH_SEED=<seed> replays a run.
 
 #include "BrokerFixture.h"
 #include "Common/Config.h"
@@ -647,13 +648,14 @@ KillCounts powercutConfig(BrokerFixture &broker, int kills)
     int value = 100;
     const int keys = tallyport::defaultSettings().size();
     for (int k = 0; k < kills; ++k) {
-        // The confirmed value is the one last published back; everything sent
-        // after it may or may not have reached the file. Before the first save
-        // the file is the short one the soak wrote, and a kill that comes
-        // before that save leaves it whole: no fewer keys than it had.
+        // The confirmed value is the one last answered on the broker before
+        // the kill: the program answers once the file holds it, so it must
+        // be there. Everything sent after it may or may not have reached the
+        // file. Before the first save the file is the short one the soak
+        // wrote, and a kill that comes before that save leaves it whole: no
+        // fewer keys than it had.
         bool ok = false;
         const QVariantMap before = readSettings(ui.configPath(), &ok);
-        const int confirmed = before.value(QStringLiteral("gui/displayOffMin")).toInt();
         const int fewestKeys = qMin(keys, int(before.size()));
         QElapsedTimer burst;
         burst.start();
@@ -665,6 +667,12 @@ KillCounts powercutConfig(BrokerFixture &broker, int kills)
                          QJsonDocument(set).toJson(QJsonDocument::Compact));
             pause(int(rng().bounded(15)));
         }
+        const int confirmed = QJsonDocument::fromJson(peer.last(QStringLiteral("vorn/ui/config")))
+                                  .object()
+                                  .value(QStringLiteral("gui"))
+                                  .toObject()
+                                  .value(QStringLiteral("displayOffMin"))
+                                  .toInt();
         ui.kill();
         ++counts.kills;
         counts.countLeft(ui.configPath());
@@ -846,6 +854,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     // The soak's own MQTT clients would fill the output with their payloads.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The kill moments, pauses and hostile payloads all come from this seed:
+    // a run that failed is replayed with the one it printed.
+    bool seeded = false;
+    quint32 seed = qEnvironmentVariable("BENCH_SEED").toUInt(&seeded);
+    if (!seeded)
+        seed = QRandomGenerator::system()->generate();
+    rng().seed(seed);
+    print(QStringLiteral("seed %1 (BENCH_SEED=%1 replays it)").arg(seed));
     const auto number = [&](int index, int fallback) {
         return argc > index ? QString::fromLatin1(argv[index]).toInt() : fallback;
     };

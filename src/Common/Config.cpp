@@ -295,7 +295,7 @@ QString Config::secretPlaceholder()
     return manager::Logger::secretMask();
 }
 
-Config &Config::fromJson(const QJsonObject &json)
+Config &Config::fromJson(const QJsonObject &json, QMap<QString, QString> *refused)
 {
     QVariantMap changes;
     QVariantMap flat;
@@ -340,9 +340,13 @@ Config &Config::fromJson(const QJsonObject &json)
             qWarning().noquote().nospace()
                 << "[Config] WARN: Refusing " << manager::Logger::payload(it.key())
                 << " over the broker : " << refusal << " (keeping " << manager::Logger::payload(kept) << ")";
+            if (refused)
+                refused->insert(it.key(), refusal);
             continue;
         }
         if (!accepts(it.key(), it.value())) {
+            if (refused)
+                refused->insert(it.key(), QStringLiteral("not a value this setting takes"));
             continue;
         }
         m_settings.insert(it.key(), it.value());

@@ -52,9 +52,11 @@ public:
     // what the broker's clients may read.
     QJsonObject toMaskedJson() const;
     // Applies a configuration sent over the broker. Only keys a remote client
-    // may change are taken (no file paths, nothing this program does not
-    // know); a secret given as the placeholder stays as it is.
-    Config &fromJson(const QJsonObject &json);
+    // may change are taken (no file paths, no connection settings, nothing
+    // this program does not know); a secret given as the placeholder stays as
+    // it is. refused, if given, receives each key not taken with the reason,
+    // before anyone hears of the change.
+    Config &fromJson(const QJsonObject &json, QMap<QString, QString> *refused = nullptr);
     static QString secretPlaceholder();
 
     // Why the last save did not reach the file (which then keeps what it

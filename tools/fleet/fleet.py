@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""A fleet of validators on one machine, bridged to a clustered central broker.
+"""A fleet of validators on one machine, bridged to three central brokers.
 
 Started by tools/fleet/fleet.sh, which installs and builds what is needed.
-Everything runs on 127.0.0.1 under a run folder of its own: three broker nodes
-of one central cluster with their MQTT plugin, and per device a mosquitto with
-the bridge the package ships, the program on the offscreen platform and the
-device-service simulator. An operator client on the cluster and a watcher on
-each device's broker time what the scenarios need; figures go to standard
-output. Whatever happens, every process started here is stopped and the run
-folder removed (fleet.sh repeats the stop from the folder's record if this
-program itself is killed).
+Everything runs on 127.0.0.1 under a run folder of its own: three central
+mosquitto nodes configured from the package's central example (mutual TLS,
+the user taken from the certificate, topic permissions per device), and per
+device a mosquitto with the bridge the package ships, the program on the
+offscreen platform and the device-service simulator. The fleet CA, the
+devices' certificates and the back office's identity are made with
+scripts/fleet-cert.sh. A back-office client on every node and a watcher on
+each device's broker (paho-mqtt) time what the scenarios need; figures go to
+standard output. --open runs the same with plain MQTT and no permissions, for
+comparison. Whatever happens, every process started here is stopped and the
+run folder removed (fleet.sh repeats the stop from the folder's record if this
+program itself is killed); nothing is signalled that is not still the process
+that was started.
 """
 
 import argparse
@@ -20,16 +25,23 @@ import random
 import shutil
 import signal
 import socket
-import struct
+import ssl
 import subprocess
 import sys
 import threading
 import time
 
+try:
+    import paho.mqtt.client as mqtt
+except ImportError:
+    print("fleet: paho-mqtt is missing (Debian: python3-paho-mqtt)", flush=True)
+    sys.exit(77 if "--locks-only" in sys.argv else 1)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-RABBIT_BIN = "/usr/lib/rabbitmq/bin"
+CERT = os.path.join(ROOT, "scripts", "fleet-cert.sh")
 PREFIX = "fleet"
 NODES = 3
+BACKOFFICE = "back-office"
 
 
 def now():
@@ -40,159 +52,232 @@ def say(text=""):
     print(text, flush=True)
 
 
-# ---------------------------------------------------------------- MQTT client
+# ------------------------------------------------------------- processes
 
-def _string(text):
-    data = text.encode() if isinstance(text, str) else text
-    return struct.pack("!H", len(data)) + data
-
-
-def _packet(kind, body):
-    length, encoded = len(body), bytearray()
-    while True:
-        byte, length = length % 128, length // 128
-        encoded.append(byte | (0x80 if length else 0))
-        if not length:
-            break
-    return bytes([kind]) + bytes(encoded) + body
+def proc_stat(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()
+    except (OSError, IndexError):
+        return None
 
 
-class Client:
-    """MQTT 3.1.1 at QoS 0 (QoS 1 deliveries acknowledged), one thread.
+def proc_start(pid):
+    """The start time in clock ticks since boot: with the pid, what names a process."""
+    fields = proc_stat(pid)
+    return int(fields[19]) if fields else None
 
-    Connects to the first address that answers and moves on to the next one
-    when the connection is lost, renewing its subscriptions each time, as an
-    operator's client of a cluster would.
-    """
 
-    def __init__(self, name, addresses, topics, on_message=None, keepalive=20, on_connect=None):
+def proc_cpu(pid):
+    fields = proc_stat(pid)
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK") if fields else 0.0
+
+
+def proc_memory(pid):
+    """Resident and proportional set size in KiB (shared pages split)."""
+    rss = pss = 0
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Rss:"):
+                    rss = int(line.split()[1])
+                elif line.startswith("Pss:"):
+                    pss = int(line.split()[1])
+    except OSError:
+        pass
+    return rss, pss
+
+
+class Record:
+    """What the run started (pid and start time), so that it can be stopped
+    even from outside, and only while it is still the same process."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "started")
+
+    def add(self, pid):
+        start = proc_start(pid)
+        with open(self.path, "a") as f:
+            f.write("%d %d\n" % (pid, start if start is not None else -1))
+
+
+def signal_own(pid, start, number):
+    """Signals the process group of pid only while pid is still the process
+    recorded (same start time); a number reused since is left alone."""
+    if start is None or start < 0 or proc_start(pid) != start:
+        return False
+    try:
+        os.killpg(pid, number)
+        return True
+    except (ProcessLookupError, PermissionError):
+        return False
+
+
+class Process:
+    """A child in a process group of its own, signalled only while it is the
+    one started (not reaped, and its start time unchanged)."""
+
+    def __init__(self, args, record, log, **kwargs):
+        with open(log, "ab") as out:
+            self.popen = subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT, start_new_session=True,
+                                          **kwargs)
+        self.pid = self.popen.pid
+        self.start = proc_start(self.pid)
+        record.add(self.pid)
+
+    def alive(self):
+        return self.popen.poll() is None
+
+    def signal(self, number):
+        # poll() reaps a child that ended: from then on its number is free
+        # for others and nothing is sent.
+        if self.alive():
+            signal_own(self.pid, self.start, number)
+
+    def stop(self, grace=5.0):
+        self.signal(signal.SIGTERM)
+        try:
+            self.popen.wait(grace)
+        except subprocess.TimeoutExpired:
+            self.signal(signal.SIGKILL)
+            self.popen.wait()
+
+
+def sweep(folder, keep=False):
+    """Whatever of the record is still the process started, killed; the folder removed."""
+    path = os.path.join(folder, "started")
+    if os.path.exists(path):
+        with open(path) as f:
+            rows = [line.split() for line in f if line.strip()]
+        for pid, start in rows:
+            signal_own(int(pid), int(start), signal.SIGKILL)
+    if not keep:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+# ------------------------------------------------------------- MQTT clients
+
+class Link:
+    """One paho client on one broker, reconnecting by itself, renewing its
+    subscriptions on every connection."""
+
+    def __init__(self, name, address, topics=(), on_message=None, tls=None, on_connect=None,
+                 protocol=mqtt.MQTTv311):
         self.name = name
-        self.on_connect = on_connect
-        self.addresses = list(addresses)
         self.topics = list(topics)
         self.on_message = on_message
-        self.keepalive = keepalive
-        self.address = None
-        self.connects = 0
+        self.on_connect = on_connect
         self.connected = threading.Event()
-        self._sock = None
-        self._lock = threading.Lock()
-        self._stop = False
-        self._thread = threading.Thread(target=self._run, name=name, daemon=True)
-        self._thread.start()
+        self.connects = 0
+        self.client = mqtt.Client(client_id="%s-%d" % (name, os.getpid()), clean_session=True, protocol=protocol)
+        if tls is not None:
+            self.client.tls_set(ca_certs=tls[0], certfile=tls[1], keyfile=tls[2], cert_reqs=ssl.CERT_REQUIRED,
+                                tls_version=ssl.PROTOCOL_TLS_CLIENT)
+        self.client.reconnect_delay_set(0.2, 1)
+        self.client.on_connect = self._connected
+        self.client.on_disconnect = lambda client, userdata, rc: self.connected.clear()
+        self.client.on_message = self._message
+        self.client.connect_async(address[0], address[1], keepalive=20)
+        self.client.loop_start()
 
-    def publish(self, topic, payload, retain=False):
-        data = payload.encode() if isinstance(payload, str) else payload
-        with self._lock:
-            if self._sock is None:
-                return False
-            try:
-                self._sock.sendall(_packet(0x30 | (1 if retain else 0), _string(topic) + data))
-                return True
-            except OSError:
-                return False
-
-    def close(self):
-        self._stop = True
-        with self._lock:
-            if self._sock is not None:
-                try:
-                    self._sock.sendall(b"\xe0\x00")
-                    self._sock.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-        self._thread.join(5)
-
-    def _run(self):
-        index = 0
-        while not self._stop:
-            address = self.addresses[index % len(self.addresses)]
-            index += 1
-            try:
-                sock = socket.create_connection(address, timeout=3)
-            except OSError:
-                time.sleep(0.3)
-                continue
-            try:
-                self._session(sock, address)
-            except (OSError, ValueError):
-                pass
-            self.connected.clear()
-            with self._lock:
-                self._sock = None
-            sock.close()
-            if not self._stop:
-                time.sleep(0.3)
-
-    def _session(self, sock, address):
-        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        client_id = "%s-%d" % (self.name, os.getpid())
-        sock.sendall(_packet(0x10, _string("MQTT") + bytes([4, 0x02]) + struct.pack("!H", self.keepalive)
-                             + _string(client_id)))
-        buffer = bytearray()
-        reader = self._packets(sock, buffer)
-        try:
-            kind, body = next(reader)
-        except StopIteration:
+    def _connected(self, client, userdata, flags, rc):
+        if rc != 0:
             return
-        if kind >> 4 != 2 or body[1] != 0:
-            raise ValueError("connection refused")
-        if self.topics:
-            request = b"".join(_string(t) + b"\x00" for t in self.topics)
-            sock.sendall(_packet(0x82, struct.pack("!H", 1) + request))
-        with self._lock:
-            self._sock = sock
-        self.address = address
+        for topic in self.topics:
+            client.subscribe(topic, 0)
         self.connects += 1
         self.connected.set()
         if self.on_connect is not None:
-            self.on_connect()
-        for kind, body in reader:
-            if kind >> 4 == 3:
-                qos = (kind >> 1) & 3
-                length = struct.unpack("!H", body[:2])[0]
-                topic = body[2:2 + length].decode(errors="replace")
-                rest = body[2 + length:]
-                if qos:
-                    with self._lock:
-                        sock.sendall(_packet(0x40, rest[:2]))
-                    rest = rest[2:]
-                if self.on_message is not None:
-                    self.on_message(topic, bytes(rest), bool(kind & 1))
+            self.on_connect(self)
 
-    def _packets(self, sock, buffer):
-        sock.settimeout(1.0)
-        last_ping = now()
-        while not self._stop:
-            while True:
-                if len(buffer) >= 2:
-                    length, shift, i = 0, 0, 1
-                    while i < len(buffer):
-                        length |= (buffer[i] & 0x7F) << shift
-                        shift += 7
-                        if not buffer[i] & 0x80:
-                            break
-                        i += 1
-                    else:
-                        break
-                    if len(buffer) >= i + 1 + length:
-                        kind = buffer[0]
-                        body = bytes(buffer[i + 1:i + 1 + length])
-                        del buffer[:i + 1 + length]
-                        yield kind, body
-                        continue
-                break
-            if now() - last_ping > self.keepalive / 2:
-                with self._lock:
-                    sock.sendall(b"\xc0\x00")
-                last_ping = now()
+    def _message(self, client, userdata, message):
+        if self.on_message is not None:
+            self.on_message(message.topic, message.payload, bool(message.retain))
+
+    def publish(self, topic, payload, retain=False):
+        if not self.connected.is_set():
+            return False
+        data = payload.encode() if isinstance(payload, str) else payload
+        return self.client.publish(topic, data, 0, retain).rc == mqtt.MQTT_ERR_SUCCESS
+
+    def close(self):
+        try:
+            self.client.disconnect()
+        except Exception:
+            pass
+        self.client.loop_stop()
+
+
+class Probe(mqtt.Client):
+    """A single MQTT 5 connection for the permission checks: what CONNACK,
+    SUBACK and PUBACK answered, what it received, and whether the broker
+    closed it."""
+
+    def __init__(self, name, client_id=None):
+        super().__init__(client_id=client_id or "%s-%d" % (name, os.getpid()), protocol=mqtt.MQTTv5)
+        self.connack = None
+        self.suback = []
+        self.puback = {}
+        self.received = []
+        self.closed = False
+        self.on_connect = self._connack
+        self.on_subscribe = lambda client, userdata, mid, codes, props=None: self.suback.extend(
+            c.getName() for c in codes)
+        self.on_message = lambda client, userdata, message: self.received.append(message.topic)
+        self.on_disconnect = self._closed
+
+    def _connack(self, client, userdata, flags, code, props=None):
+        self.connack = code.getName() if hasattr(code, "getName") else str(code)
+
+    def _closed(self, client, userdata, code, props=None):
+        self.closed = True
+
+    # paho 1.6 reads a PUBACK's reason code and drops it; what the broker
+    # answered is the point here, so it is kept before the usual handling.
+    def _handle_pubackcomp(self, cmd):
+        packet = self._in_packet["packet"]
+        if cmd == "PUBACK" and len(packet) >= 2:
+            mid = int.from_bytes(packet[:2], "big")
+            self.puback[mid] = packet[2] if len(packet) > 2 else 0
+        return super()._handle_pubackcomp(cmd)
+
+    def attempt(self, address, tls=None, wait=5.0):
+        """Connects; True once the broker accepted it."""
+        if tls is not None:
+            context = ssl.create_default_context(cafile=tls[0])
+            if tls[1]:
+                context.load_cert_chain(tls[1], tls[2])
+            self.tls_set_context(context)
+        try:
+            self.connect(address[0], address[1], keepalive=20)
+        except (OSError, ssl.SSLError) as error:
+            self.connack = "refused: %s" % (getattr(error, "reason", None) or error.__class__.__name__)
+            return False
+        # Run by hand until CONNACK: with TLS 1.3 a refused certificate is
+        # told by an alert after the handshake, raised on the next read.
+        end = now() + wait
+        while now() < end and self.connack is None:
             try:
-                chunk = sock.recv(65536)
-            except socket.timeout:
-                continue
-            if not chunk:
-                raise OSError("closed")
-            buffer.extend(chunk)
+                rc = self.loop(0.1)
+            except (OSError, ssl.SSLError) as error:
+                self.connack = "refused: %s" % (getattr(error, "reason", None) or error.__class__.__name__)
+                return False
+            if rc != mqtt.MQTT_ERR_SUCCESS and self.connack is None:
+                self.connack = "closed"
+                return False
+        if self.connack is None:
+            self.connack = "no answer"
+        if self.connack == "Success":
+            self.loop_start()
+            return True
+        return False
+
+    def finish(self):
+        try:
+            self.disconnect()
+        except Exception:
+            pass
+        self.loop_stop()
 
 
 # ------------------------------------------------------------- bookkeeping
@@ -212,24 +297,18 @@ def spread(values, unit="ms", scale=1000.0):
         percentile(v, 50), unit, percentile(v, 99), unit, max(v), unit, len(v))
 
 
-class Record:
-    """What the run started, so that it can be stopped even from outside."""
-
-    def __init__(self, folder):
-        self.path = os.path.join(folder, "started")
-        self.groups = []
-
-    def add(self, pgid):
-        self.groups.append(pgid)
-        with open(self.path, "a") as f:
-            f.write("%d\n" % pgid)
-
-
 def free_block(count, avoid=()):
-    """A base port with count free ports above it on 127.0.0.1."""
+    """A base port with count free ports above it on 127.0.0.1, below the
+    range the kernel picks clients' ports from (a bridge or a client of the
+    run could otherwise hold one of them by the time its broker starts)."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            ephemeral = int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        ephemeral = 32768
     for _ in range(200):
-        base = random.randrange(20000, 44000, 10)
-        ports = [p for p in range(base, base + count)]
+        base = random.randrange(10000, max(10010, ephemeral - count - 10), 10)
+        ports = list(range(base, base + count))
         if any(p in avoid for p in ports):
             continue
         held = []
@@ -248,215 +327,165 @@ def free_block(count, avoid=()):
     raise RuntimeError("no free ports")
 
 
-def proc_cpu(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    except OSError:
-        return 0.0
+def own_by_broker(path, mode=0o400):
+    """As on a device: a key the broker's user alone may read."""
+    user = pwd.getpwnam("mosquitto")
+    os.chown(path, user.pw_uid, user.pw_gid)
+    os.chmod(path, mode)
 
 
-def proc_memory(pid):
-    """Resident and proportional set size in KiB (shared pages split)."""
-    rss = pss = 0
-    try:
-        with open("/proc/%d/smaps_rollup" % pid) as f:
-            for line in f:
-                if line.startswith("Rss:"):
-                    rss = int(line.split()[1])
-                elif line.startswith("Pss:"):
-                    pss = int(line.split()[1])
-    except OSError:
-        pass
-    return rss, pss
+# ------------------------------------------------------------- certificates
 
+class Pki:
+    """The fleet CA of the run and the identities it signs, made with the
+    script an administrator uses."""
 
-def group_pids(pgid):
-    pids = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                if int(fields[2]) == pgid:
-                    pids.append(int(entry))
-            except (OSError, IndexError, ValueError):
-                pass
-    return pids
+    def __init__(self, folder):
+        self.dir = os.path.join(folder, "ca")
+        self._run("ca", self.dir)
+        self._run("central", self.dir, "127.0.0.1")
+        self._run("backoffice", self.dir)
+        self.ca = os.path.join(self.dir, "ca.crt")
+        self.crl = os.path.join(self.dir, "crl.pem")
+
+    def _run(self, *args):
+        result = subprocess.run(["bash", CERT] + list(args), stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if result.returncode != 0:
+            raise RuntimeError("fleet-cert.sh %s: %s" % (args[0], result.stdout.decode(errors="replace").strip()))
+        return result.stdout.decode().strip()
+
+    def enrol(self, name):
+        self._run("device", self.dir, name)
+        return self.identity(name)
+
+    def revoke(self, name):
+        self._run("revoke", self.dir, name)
+
+    def identity(self, name):
+        base = os.path.join(self.dir, "issued", name)
+        return (self.ca, base + ".crt", base + ".key")
+
+    def central(self):
+        base = os.path.join(self.dir, "issued", "central-127.0.0.1")
+        return base + ".crt", base + ".key"
 
 
 # ------------------------------------------------------------- central side
 
 class Central:
-    def __init__(self, folder, base, record):
+    """Three independent central brokers; a device's bridge uses one of them
+    at a time and moves to the next when it fails."""
+
+    def __init__(self, folder, base, record, pki):
         self.folder = os.path.join(folder, "central")
         self.record = record
-        self.epmd_port = base
-        self.nodes = []
-        self.epmd = None
-        user = pwd.getpwnam("rabbitmq")
-        self.uid, self.gid = user.pw_uid, user.pw_gid
-        cookie = "FLEET%08d" % random.randrange(10 ** 8)
-        for i in range(1, NODES + 1):
-            d = os.path.join(self.folder, "n%d" % i)
-            port = base + 10 * i
-            node = {"index": i, "dir": d, "name": "fleet%d@localhost" % i, "amqp": port,
-                    "mqtt": port + 1, "dist": port + 2, "proc": None}
-            os.makedirs(os.path.join(d, "home"), exist_ok=True)
-            with open(os.path.join(d, "home", ".erlang.cookie"), "w") as f:
-                f.write(cookie)
-            os.chmod(os.path.join(d, "home", ".erlang.cookie"), 0o400)
-            with open(os.path.join(d, "rabbitmq.conf"), "w") as f:
-                f.write("listeners.tcp.default = 127.0.0.1:%d\n" % node["amqp"])
-                f.write("mqtt.listeners.tcp.default = 127.0.0.1:%d\n" % node["mqtt"])
-                f.write("mqtt.allow_anonymous = true\n")
-                f.write("loopback_users = none\n")
-                # A node killed and restarted comes back into the cluster by itself.
-                f.write("cluster_partition_handling = autoheal\n")
-                f.write("log.console = false\nlog.file.level = warning\n")
-            with open(os.path.join(d, "enabled_plugins"), "w") as f:
-                f.write("[rabbitmq_mqtt].\n")
-            self.nodes.append(node)
-        for top, dirs, files in os.walk(self.folder):
-            os.chown(top, self.uid, self.gid)
-            for name in files:
-                os.chown(os.path.join(top, name), self.uid, self.gid)
+        self.pki = pki
+        self.nodes = [self.node(i, base + i) for i in range(1, NODES + 1)]
 
-    def env(self, node):
+    def node(self, i, port, skip=()):
+        """A node's folder and configuration: the package's example with the
+        run's paths and port (keys listed in skip left out)."""
+        with open(os.path.join(ROOT, "debian", "mosquitto-central.conf")) as f:
+            example = "\n".join(line for line in f.read().splitlines() if line.split(" ")[0] not in skip)
+        d = os.path.join(self.folder, "n%s" % i)
+        os.makedirs(d, exist_ok=True)
+        os.chmod(d, 0o755)
+        node = {"index": i, "dir": d, "name": "central%s" % i, "port": port, "proc": None}
+        with open(os.path.join(d, "mosquitto.conf"), "w") as f:
+            f.write(self._config(example, node) if self.pki else
+                    "listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n" % node["port"])
+            f.write("set_tcp_nodelay true\nlog_dest stderr\nlog_type error\nlog_type warning\n"
+                    "log_type notice\nlog_type information\nlog_timestamp_format %H:%M:%S\n")
+        return node
+
+    def _config(self, example, node):
         d = node["dir"]
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.path.join(d, "home"),
-               "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-               "ERL_EPMD_PORT": str(self.epmd_port), "ERL_EPMD_ADDRESS": "127.0.0.1",
-               "RABBITMQ_NODENAME": node["name"], "RABBITMQ_NODE_IP_ADDRESS": "127.0.0.1",
-               "RABBITMQ_NODE_PORT": str(node["amqp"]), "RABBITMQ_DIST_PORT": str(node["dist"]),
-               "RABBITMQ_CONFIG_FILE": os.path.join(d, "rabbitmq.conf"),
-               "RABBITMQ_ADVANCED_CONFIG_FILE": os.path.join(d, "advanced.config"),
-               "RABBITMQ_CONF_ENV_FILE": os.path.join(d, "rabbitmq-env.conf"),
-               "RABBITMQ_ENABLED_PLUGINS_FILE": os.path.join(d, "enabled_plugins"),
-               "RABBITMQ_MNESIA_BASE": os.path.join(d, "mnesia"),
-               "RABBITMQ_MNESIA_DIR": os.path.join(d, "mnesia", "node"),
-               "RABBITMQ_QUORUM_DIR": os.path.join(d, "mnesia", "quorum"),
-               "RABBITMQ_LOG_BASE": os.path.join(d, "log"),
-               "RABBITMQ_FEATURE_FLAGS_FILE": os.path.join(d, "feature_flags"),
-               "RABBITMQ_PID_FILE": os.path.join(d, "pid"),
-               # One scheduler without busy waiting: the machine is shared with
-               # the devices, and the distribution stays on the loopback.
-               "RABBITMQ_SERVER_ADDITIONAL_ERL_ARGS":
-                   "+S 1:1 +sbwt none +sbwtdcpu none +sbwtdio none "
-                   "-kernel inet_dist_use_interface {127,0,0,1}"}
-        return env
+        crt, key = self.pki.central()
+        for name, source in (("ca.crt", self.pki.ca), ("central.crt", crt), ("central.key", key),
+                             ("crl.pem", self.pki.crl), ("acl", os.path.join(ROOT, "debian", "mosquitto-central.acl"))):
+            shutil.copyfile(source, os.path.join(d, name))
+            os.chmod(os.path.join(d, name), 0o644)
+        own_by_broker(os.path.join(d, "central.key"))
+        lines = []
+        for line in example.splitlines():
+            if line.startswith("listener "):
+                line = "listener %d 127.0.0.1" % node["port"]
+            lines.append(line.replace("/etc/mosquitto/fleet/", d + "/"))
+        return "\n".join(lines) + "\n"
 
-    def _as_rabbitmq(self):
-        os.setgid(self.gid)
-        os.setgroups([])
-        os.setuid(self.uid)
-
-    def ctl(self, node, *args, timeout=120):
-        result = subprocess.run([os.path.join(RABBIT_BIN, "rabbitmqctl"), "-n", node["name"]] + list(args),
-                                env=self.env(node), preexec_fn=self._as_rabbitmq, cwd=node["dir"],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-        return result.returncode, result.stdout.decode(errors="replace")
-
-    def start_epmd(self):
-        self.epmd = subprocess.Popen(["epmd", "-port", str(self.epmd_port), "-address", "127.0.0.1"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     start_new_session=True)
-        self.record.add(self.epmd.pid)
+    def deploy_crl(self):
+        """As the administrator does after a revocation: the new CRL to every
+        node, read again by each (SIGHUP, as systemctl reload sends)."""
+        for node in self.nodes:
+            shutil.copyfile(self.pki.crl, os.path.join(node["dir"], "crl.pem.new"))
+            os.chmod(os.path.join(node["dir"], "crl.pem.new"), 0o644)
+            os.replace(os.path.join(node["dir"], "crl.pem.new"), os.path.join(node["dir"], "crl.pem"))
+            if node["proc"] is not None:
+                node["proc"].signal(signal.SIGHUP)
 
     def start(self, node):
-        log = open(os.path.join(node["dir"], "server.out"), "ab")
-        node["proc"] = subprocess.Popen([os.path.join(RABBIT_BIN, "rabbitmq-server")], env=self.env(node),
-                                        cwd=node["dir"], preexec_fn=self._as_rabbitmq, stdout=log,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
-        log.close()
-        self.record.add(node["proc"].pid)
+        node["proc"] = Process(["mosquitto", "-c", os.path.join(node["dir"], "mosquitto.conf")], self.record,
+                               os.path.join(node["dir"], "mosquitto.log"), cwd=node["dir"])
 
-    def await_up(self, node, timeout=300):
-        """Until the node has booted with its plugins: the MQTT listener opens last."""
+    def await_up(self, node, timeout=30):
         end = now() + timeout
         while now() < end:
-            if node["proc"] is None or node["proc"].poll() is not None:
+            if node["proc"] is None or not node["proc"].alive():
                 raise RuntimeError("node %s exited; see %s" % (node["name"], node["dir"]))
             try:
-                socket.create_connection(("127.0.0.1", node["mqtt"]), timeout=1).close()
+                socket.create_connection(("127.0.0.1", node["port"]), timeout=1).close()
                 return
             except OSError:
-                time.sleep(0.3)
+                time.sleep(0.05)
         raise RuntimeError("node %s did not start within %d s" % (node["name"], timeout))
 
     def form(self):
-        self.start_epmd()
-        time.sleep(0.3)
         for node in self.nodes:
             self.start(node)
         for node in self.nodes:
             self.await_up(node)
-        first = self.nodes[0]
-        for node in self.nodes[1:]:
-            for args in (("stop_app",), ("reset",), ("join_cluster", first["name"]), ("start_app",)):
-                rc, out = self.ctl(node, *args)
-                if rc != 0:
-                    raise RuntimeError("%s %s: %s" % (node["name"], args[0], out.strip()[-400:]))
-        for node in self.nodes[1:]:
-            self.await_up(node)
-        rc, out = self.ctl(first, "cluster_status", "--formatter", "json")
-        running = json.loads(out[out.index("{"):]).get("running_nodes", []) if "{" in out else []
-        return running
 
     def kill(self, node):
-        """As a power cut would: the whole process group, at once."""
+        """As a power cut would: at once."""
         if node["proc"] is not None:
-            try:
-                os.killpg(node["proc"].pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            node["proc"].wait()
+            node["proc"].signal(signal.SIGKILL)
+            node["proc"].popen.wait()
             node["proc"] = None
 
     def halt(self, node):
-        try:
-            self.ctl(node, "stop", timeout=60)
-        except (subprocess.TimeoutExpired, OSError):
-            pass
         if node["proc"] is not None:
-            try:
-                node["proc"].wait(30)
-            except subprocess.TimeoutExpired:
-                pass
-        self.kill(node)
+            node["proc"].stop(10)
+            node["proc"] = None
 
     def addresses(self):
-        return [("127.0.0.1", n["mqtt"]) for n in self.nodes]
+        return [("127.0.0.1", n["port"]) for n in self.nodes]
 
     def pids(self):
-        pids = []
-        for node in self.nodes:
-            if node["proc"] is not None:
-                pids += group_pids(node["proc"].pid)
-        return pids
+        return [n["proc"].pid for n in self.nodes if n["proc"] is not None and n["proc"].alive()]
+
+    def cpu(self):
+        """CPU seconds per running node; a node killed since drops out of a
+        difference instead of making it negative."""
+        return {p: proc_cpu(p) for p in self.pids()}
+
+    def cpu_since(self, before):
+        return sum(c - before.get(p, 0.0) for p, c in self.cpu().items())
+
+    def rss(self):
+        return sum(proc_memory(p)[0] for p in self.pids())
 
     def stop(self):
         for node in self.nodes:
-            if node["proc"] is not None and node["proc"].poll() is None:
-                try:
-                    self.ctl(node, "stop", timeout=60)
-                except (subprocess.TimeoutExpired, OSError):
-                    pass
-            self.kill(node)
-        if self.epmd is not None:
-            try:
-                os.killpg(self.epmd.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.epmd.wait()
-            self.epmd = None
+            self.halt(node)
 
 
 # ------------------------------------------------------------- device side
 
+TLS_KEYS = ("bridge_cafile", "bridge_certfile", "bridge_keyfile", "bridge_tls_version", "bridge_insecure")
+
+
 class Device:
-    def __init__(self, folder, index, port, central, build):
+    def __init__(self, folder, index, port, central, build, pki, secret, light=False):
         self.index = index
         self.id = "FLEET%04d" % index
         self.port = port
@@ -467,29 +496,46 @@ class Device:
         self.scanned_at = None
         self.latencies = []          # (time of the result, seconds until the sound was asked for)
         self.local_messages = 0
+        self.sets_seen = []          # configuration sets that reached this device's broker
+        self.watcher = None
         os.makedirs(os.path.join(self.dir, "bin"), exist_ok=True)
         # The program looks for events.ini beside itself: a link of its own per device
         # (a hard link, so the devices share the program's pages as separate boards would not).
         exe = os.path.join(self.dir, "bin", "tallyport")
-        try:
-            os.link(os.path.join(build, "src", "tallyport"), exe)
-        except OSError:
-            shutil.copy2(os.path.join(build, "src", "tallyport"), exe)
+        if not light:
+            try:
+                os.link(os.path.join(build, "src", "tallyport"), exe)
+            except OSError:
+                shutil.copy2(os.path.join(build, "src", "tallyport"), exe)
         with open(os.path.join(self.dir, "serialnumber"), "w") as f:
             f.write(self.id + "\n")
+        # A key of another program kept in the same file: what "/config"
+        # makes of it crosses the central link.
         with open(os.path.join(self.dir, "gui.conf"), "w") as f:
-            f.write("[gui]\ndeviceId=%s\n\n[mqtt]\nhost=127.0.0.1\nport=%d\n"
-                    % (os.path.join(self.dir, "serialnumber"), port))
-        # The bridge is the one the package ships, with this device's id and the
-        # cluster's addresses, the first one differing from device to device.
+            f.write("[gui]\ndeviceId=%s\n\n[mqtt]\nhost=127.0.0.1\nport=%d\n\n[ticketing]\napiToken=%s\n"
+                    % (os.path.join(self.dir, "serialnumber"), port, secret))
+        # The bridge is the one the package ships, with this device's id, its
+        # certificate and the central addresses, the first differing from device to device.
         with open(os.path.join(ROOT, "debian", "mosquitto-bridge.conf")) as f:
             bridge = f.read()
+        if pki is not None:
+            fleet = os.path.join(self.dir, "fleet")
+            os.makedirs(fleet, exist_ok=True)
+            os.chmod(fleet, 0o755)
+            ca, crt, key = pki.enrol(self.id)
+            for source, name in ((ca, "ca.crt"), (crt, "device.crt"), (key, "device.key")):
+                shutil.copyfile(source, os.path.join(fleet, name))
+                os.chmod(os.path.join(fleet, name), 0o644)
+            own_by_broker(os.path.join(fleet, "device.key"))
+            bridge = bridge.replace("/etc/mosquitto/fleet/", fleet + "/")
         addresses = central.addresses()
         order = addresses[index % len(addresses):] + addresses[:index % len(addresses)]
         lines = []
         for line in bridge.replace("DEVICE_ID", self.id).splitlines():
             if line.startswith("address "):
                 line = "address " + " ".join("%s:%d" % a for a in order)
+            elif pki is None and line.split(" ")[0] in TLS_KEYS:
+                continue
             lines.append(line)
         with open(os.path.join(self.dir, "mosquitto.conf"), "w") as f:
             f.write("listener %d 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\n"
@@ -498,13 +544,9 @@ class Device:
             f.write("\n".join(lines) + "\n")
 
     def _spawn(self, name, args, record, env=None, stdin=None):
-        log = open(os.path.join(self.dir, name + ".log"), "ab")
-        proc = subprocess.Popen(args, cwd=self.dir, env=env, stdin=stdin, stdout=log, stderr=subprocess.STDOUT,
-                                start_new_session=True)
-        log.close()
-        record.add(proc.pid)
-        self.procs[name] = proc
-        return proc
+        self.procs[name] = Process(args, record, os.path.join(self.dir, name + ".log"), cwd=self.dir, env=env,
+                                   stdin=stdin)
+        return self.procs[name]
 
     def start_broker(self, record):
         self._spawn("mosquitto", ["mosquitto", "-c", os.path.join(self.dir, "mosquitto.conf")], record)
@@ -523,7 +565,7 @@ class Device:
                                   "--port", str(self.port), "--manual"], record, stdin=subprocess.PIPE)
 
     def watch(self):
-        self.watcher = Client("watch-" + self.id, [("127.0.0.1", self.port)], ["#"], self._on_local)
+        self.watcher = Link("watch-" + self.id, ("127.0.0.1", self.port), ["#"], self._on_local)
 
     def _on_local(self, topic, payload, retained):
         t = now()
@@ -534,14 +576,16 @@ class Device:
             elif topic == "vorn/inspector/audio/play" and self.scanned_at is not None:
                 self.latencies.append((t, t - self.scanned_at))
                 self.scanned_at = None
+            elif topic == "vorn/ui/config/set":
+                self.sets_seen.append((t, bytes(payload)))
 
     def command(self, line):
         sim = self.procs.get("simulator")
-        if sim is None or sim.poll() is not None:
+        if sim is None or not sim.alive():
             return
         try:
-            sim.stdin.write((line + "\n").encode())
-            sim.stdin.flush()
+            sim.popen.stdin.write((line + "\n").encode())
+            sim.popen.stdin.flush()
         except OSError:
             pass
 
@@ -550,57 +594,53 @@ class Device:
         return self.watcher.publish("vorn/ui/config/set", json.dumps(payload))
 
     def pids(self, names=("mosquitto", "tallyport", "simulator")):
-        return [self.procs[n].pid for n in names if n in self.procs and self.procs[n].poll() is None]
+        return [self.procs[n].pid for n in names if n in self.procs and self.procs[n].alive()]
 
     def stop(self):
-        if getattr(self, "watcher", None) is not None:
+        if self.watcher is not None:
             self.watcher.close()
         for name in ("simulator", "tallyport", "mosquitto"):
-            proc = self.procs.get(name)
-            if proc is None:
-                continue
-            if proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-        for name, proc in self.procs.items():
-            try:
-                proc.wait(5)
-            except subprocess.TimeoutExpired:
-                try:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                proc.wait()
+            if name in self.procs:
+                self.procs[name].signal(signal.SIGTERM)
+        for proc in self.procs.values():
+            proc.stop(5)
 
 
-# ------------------------------------------------------------- operator
+# ------------------------------------------------------------- back office
 
 class Operator:
-    """The back office: sees every device under the prefix, asks what it must
-    know whenever a device's bridge comes up, and sets configuration."""
+    """The back office, connected to every central node: sees every device
+    under the prefix, asks what it must know whenever a device's bridge comes
+    up, and sets configuration (on every node: each device is on one)."""
 
     KINDS = ("info", "status", "config")
 
-    def __init__(self, ids, addresses):
+    def __init__(self, ids, addresses, tls):
         self.ids = set(ids)
         self.lock = threading.Lock()
         self.view = {i: {} for i in ids}
         self.counts = {i: 0 for i in ids}
-        self.broadcasts = 0
+        self.where = {}             # device id: index of the node its bridge is on
         self.bridge_ups = []        # (time, device id)
         self.pending = {}           # device id: (bridge up since, last asked)
-        self.client = Client("operator", addresses, ["%s/#" % PREFIX], self._on_message,
-                             on_connect=self._on_connect)
+        self.foreign = []           # topics seen that no device of the fleet should have made
+        self.links = [Link("%s-%d" % (BACKOFFICE, i), a, ["%s/#" % PREFIX],
+                           lambda topic, payload, retained, i=i: self._on_message(i, topic, payload, retained),
+                           tls=tls, on_connect=self._on_connect)
+                      for i, a in enumerate(addresses, 1)]
         self._stop = False
         self._asker = threading.Thread(target=self._ask_again, name="asker", daemon=True)
         self._asker.start()
 
+    def connected(self, timeout):
+        end = now() + timeout
+        return all(link.connected.wait(max(0.0, end - now())) for link in self.links)
+
     def close(self):
         self._stop = True
         self._asker.join(5)
-        self.client.close()
+        for link in self.links:
+            link.close()
 
     def _ask_again(self):
         """The bridge says it is up before its own subscriptions are in place,
@@ -620,24 +660,27 @@ class Operator:
             for device in again:
                 self.ask(device)
 
-    def _on_connect(self):
-        """Bridges that came up while this client was away went unseen (retained
-        states reach no wildcard subscription here): ask every device at once."""
+    def _on_connect(self, link):
+        """Bridges that came up while this link was away went unseen: ask
+        every device on its node at once."""
         for kind in self.KINDS:
-            self.client.publish("%s/all/vorn/ui/%s/get" % (PREFIX, kind), "{}")
-        t = now()
-        with self.lock:
-            for device in self.ids:
-                self.pending[device] = (t, t)
+            link.publish("%s/all/vorn/ui/%s/get" % (PREFIX, kind), "{}")
+
+    def publish(self, topic, payload):
+        for link in self.links:
+            link.publish(topic, payload)
 
     def ask(self, device):
         for kind in self.KINDS:
-            self.client.publish("%s/%s/vorn/ui/%s/get" % (PREFIX, device, kind), "{}")
+            self.publish("%s/%s/vorn/ui/%s/get" % (PREFIX, device, kind), "{}")
+
+    def set_device(self, device, payload):
+        self.publish("%s/%s/vorn/ui/config/set" % (PREFIX, device), json.dumps(payload))
 
     def set_all(self, payload):
-        return self.client.publish("%s/all/vorn/ui/config/set" % PREFIX, json.dumps(payload))
+        self.publish("%s/all/vorn/ui/config/set" % PREFIX, json.dumps(payload))
 
-    def _on_message(self, topic, payload, retained):
+    def _on_message(self, node, topic, payload, retained):
         parts = topic.split("/")
         t = now()
         if len(parts) < 3:
@@ -645,9 +688,9 @@ class Operator:
         device = parts[1]
         with self.lock:
             if device == "all":
-                self.broadcasts += 1
                 return
             if device not in self.ids:
+                self.foreign.append(topic)
                 return
             self.counts[device] += 1
             kind = None
@@ -655,6 +698,8 @@ class Operator:
                 kind = "bridge"
             elif parts[2:4] == ["vorn", "ui"] and len(parts) == 5 and parts[4] in self.KINDS:
                 kind = parts[4]
+            elif parts[2:] == ["vorn", "ui", "config", "set"]:
+                kind = "set"
             if kind is None:
                 return
             try:
@@ -662,20 +707,26 @@ class Operator:
             except ValueError:
                 value = None
             self.view[device][kind] = (t, value, retained)
-            ask = kind == "bridge" and value == "1"
-            if ask:
+            ask = kind == "bridge" and value == "1" and not retained
+            if kind == "bridge" and value == "1":
+                self.where[device] = node
+                # A retained one came up before this link did: its time is
+                # an upper bound.
                 self.bridge_ups.append((t, device))
+            if ask:
                 self.pending[device] = (t, t)
         if ask:
             self.ask(device)
 
-    def complete(self, since, check_config=None):
+    def complete(self, since, check_config=None, among=None):
         """Devices whose info, status (in service) and configuration were all
         seen since a time (so their bridge is up); with the time the last of
         them arrived."""
         done = {}
         with self.lock:
             for device, seen in self.view.items():
+                if among is not None and device not in among:
+                    continue
                 times = []
                 for kind in self.KINDS:
                     entry = seen.get(kind)
@@ -692,8 +743,11 @@ class Operator:
 
     def config_seen(self, device):
         with self.lock:
-            entry = self.view[device].get("config")
-        return entry
+            return self.view[device].get("config")
+
+    def ups_since(self, since):
+        with self.lock:
+            return [(t, d) for t, d in self.bridge_ups if t >= since]
 
 
 # ------------------------------------------------------------- the run
@@ -701,26 +755,36 @@ class Operator:
 class Fleet:
     def __init__(self, args):
         self.args = args
+        self.locked = not args.open
         self.build = os.path.abspath(args.build)
         self.folder = os.path.join(self.build, "fleet", "run-%d" % os.getpid())
         os.makedirs(self.folder)
         os.chmod(self.folder, 0o755)
         os.chmod(os.path.dirname(self.folder), 0o755)
         self.record = Record(self.folder)
+        self.rng = random.Random(args.seed)
+        self.pki = None
         self.central = None
         self.devices = []
         self.operator = None
+        self.capture = None
         self.flow_on = False
         self.flow_pace = args.pace
-        self.figures = []
+        self.failures = []
+        self.pin = "%06d" % self.rng.randrange(10 ** 6)
+        self.secret = "tok%012d" % self.rng.randrange(10 ** 12)
 
     def figure(self, name, text):
-        self.figures.append((name, text))
-        say("  %-44s %s" % (name, text))
+        say("  %-46s %s" % (name, text))
+
+    def check(self, name, ok, text):
+        say("  %-46s %s%s" % (name, text, "" if ok else "   <-- FAILED"))
+        if not ok:
+            self.failures.append(name)
 
     # --- passenger flow, driven here so that idle and busy phases are ours
     def _flow(self):
-        rng = random.Random(7)
+        rng = random.Random(self.args.seed + 1)
         next_at = {d.id: now() + rng.uniform(0, self.flow_pace) for d in self.devices}
         while not self._flow_stop:
             t = now()
@@ -746,59 +810,90 @@ class Fleet:
                 counts[d.id] = sum(1 for t, _ in d.latencies if start <= t < end)
         return counts
 
-    def wait_complete(self, since, timeout, check_config=None):
+    def wait_complete(self, since, timeout, check_config=None, among=None):
+        want = len(among) if among is not None else len(self.devices)
         end = now() + timeout
         while now() < end:
-            done = self.operator.complete(since, check_config)
-            if len(done) == len(self.devices):
+            done = self.operator.complete(since, check_config, among)
+            if len(done) == want:
                 return done
             time.sleep(0.1)
-        return self.operator.complete(since, check_config)
+        return self.operator.complete(since, check_config, among)
 
     def resources(self, seconds):
         pids = {d.id: d.pids() for d in self.devices}
         by_name = {"mosquitto": [], "tallyport": [], "simulator": []}
         cpu0 = {p: proc_cpu(p) for ps in pids.values() for p in ps}
-        central0 = {p: proc_cpu(p) for p in self.central.pids()}
+        central0 = self.central.cpu()
         wall0 = now()
         time.sleep(seconds)
         wall = now() - wall0
         for d in self.devices:
             for name in by_name:
                 proc = d.procs.get(name)
-                if proc is None or proc.poll() is not None:
+                if proc is None or not proc.alive():
                     continue
                 rss, pss = proc_memory(proc.pid)
                 by_name[name].append((rss, pss, (proc_cpu(proc.pid) - cpu0.get(proc.pid, 0)) / wall))
-        central_cpu = sum(proc_cpu(p) - central0.get(p, proc_cpu(p)) for p in self.central.pids()) / wall
-        central_rss = sum(proc_memory(p)[0] for p in self.central.pids())
-        return by_name, central_cpu, central_rss
+        return by_name, self.central.cpu_since(central0) / wall, self.central.rss()
+
+    def start_capture(self):
+        """The central listeners' traffic as anyone on the path would see it."""
+        path = os.path.join(self.folder, "central.pcap")
+        ports = " or ".join("tcp port %d" % n["port"] for n in self.central.nodes)
+        self.capture = (Process(["tcpdump", "-i", "lo", "-n", "-U", "-Z", "root", "-w", path, ports], self.record,
+                                os.path.join(self.folder, "tcpdump.log")), path)
+        end = now() + 10
+        while now() < end and not os.path.exists(path):
+            time.sleep(0.05)
+        time.sleep(0.5)
+
+    def stop_capture(self):
+        if self.capture is None:
+            return None
+        proc, path = self.capture
+        proc.stop(5)
+        self.capture = None
+        with open(path, "rb") as f:
+            return f.read()
 
     def run(self):
         a = self.args
         started = now()
-        say("fleet: %d devices, run folder %s" % (a.devices, self.folder))
-        ports = free_block(10 * NODES + 10)
-        device_base = free_block(a.devices, avoid=range(ports, ports + 10 * NODES + 10))
-        self.central = Central(self.folder, ports, self.record)
-        t = now()
-        running = self.central.form()
-        say("central: %s running (%.0f s to form)" % (", ".join(running), now() - t))
-        if len(running) != NODES:
-            raise RuntimeError("the cluster has %d nodes, not %d" % (len(running), NODES))
-
-        self.devices = [Device(self.folder, i + 1, device_base + i, self.central, self.build)
+        say("fleet: %d devices, %s, seed %d, run folder %s" % (
+            a.devices, "locked (mutual TLS, permissions)" if self.locked else "open (plain MQTT)", a.seed,
+            self.folder))
+        ports = free_block(NODES + 2)
+        device_base = free_block(a.devices, avoid=range(ports, ports + NODES + 2))
+        self.storm_port = ports + NODES + 1
+        if self.locked:
+            t = now()
+            self.pki = Pki(self.folder)
+        self.central = Central(self.folder, ports, self.record, self.pki)
+        self.devices = [Device(self.folder, i + 1, device_base + i, self.central, self.build, self.pki, self.secret,
+                               light=a.locks_only)
                         for i in range(a.devices)]
+        if self.locked:
+            self.figure("fleet CA and %d device certificates" % a.devices, "%.1f s" % (now() - t))
+        self.start_capture()
+        self.central.form()
+        rss_empty = self.central.rss()
         ids = [d.id for d in self.devices]
-        # The operator starts on the last node: the first is the one killed later.
-        addresses = self.central.addresses()
-        self.operator = Operator(ids, addresses[::-1])
-        if not self.operator.client.connected.wait(30):
-            raise RuntimeError("the operator cannot reach the cluster")
+        tls = self.pki.identity(BACKOFFICE) if self.locked else None
+        self.operator = Operator(ids, self.central.addresses(), tls)
+        if not self.operator.connected(30):
+            raise RuntimeError("the back office cannot reach every central node")
+        if a.locks_only:
+            self.locks_only()
+            say("\nfleet: run time %.0f s" % (now() - started))
+            if self.failures:
+                raise RuntimeError("failed: " + ", ".join(self.failures))
+            return
 
         # ---- discovery
         say("\n== discovery")
         t0 = now()
+        cpu0 = self.central.cpu()
         for d in self.devices:
             d.start_broker(self.record)
         time.sleep(0.5)
@@ -807,37 +902,37 @@ class Fleet:
             d.start_program(self.record)
             d.start_simulator(self.record)
         done = self.wait_complete(t0, a.timeout)
-        self.figure("devices seen centrally", "%d of %d" % (len(done), len(self.devices)))
+        self.check("devices seen centrally", len(done) == len(self.devices), "%d of %d" % (
+            len(done), len(self.devices)))
         if done:
             self.figure("start to all info/status/config", "%.1f s (first %.1f s, median %.1f s)" % (
                 max(done.values()) - t0, min(done.values()) - t0, percentile([v - t0 for v in done.values()], 50)))
         missing = sorted(set(ids) - set(done))
         if missing:
             say("  not seen: " + " ".join(missing[:20]))
-
-        # Where retained messages live in the cluster: a fresh subscriber on each
-        # node counts the bridge states it is given (exact topics: this broker
-        # gives retained messages to no wildcard subscription).
-        for node in self.central.nodes:
-            seen = set()
-            probe = Client("probe%d" % node["index"], [("127.0.0.1", node["mqtt"])],
-                           ["%s/%s/bridge" % (PREFIX, i) for i in ids],
-                           lambda topic, payload, retained, s=seen: retained and s.add(topic))
-            probe.connected.wait(10)
-            time.sleep(1.5)
-            probe.close()
-            self.figure("retained bridge states on %s" % node["name"].split("@")[0], "%d of %d" % (
-                len(seen), len(self.devices)))
+        time.sleep(2)
+        per_connection = (self.central.rss() - rss_empty) / max(1, len(done))
+        self.figure("central memory per bridge connection", "%.0f KiB (%d nodes %.1f MiB empty, %.1f MiB now)" % (
+            per_connection, NODES, rss_empty / 1024, self.central.rss() / 1024))
+        cpu = self.central.cpu_since(cpu0)
+        self.figure("central CPU for discovery", "%.2f s (%.1f ms per device)" % (cpu, cpu * 1000 / max(1, len(done))))
 
         self._flow_stop = False
         flow = threading.Thread(target=self._flow, daemon=True)
         flow.start()
         try:
             self.scenarios()
+            self.storm()
+            if self.locked:
+                self.locks()
+            else:
+                self.open_exposure()
         finally:
             self._flow_stop = True
             flow.join(5)
         say("\nfleet: run time %.0f s" % (now() - started))
+        if self.failures:
+            raise RuntimeError("failed: " + ", ".join(self.failures))
 
     def rate_window(self, seconds):
         local0 = {d.id: d.local_messages for d in self.devices}
@@ -848,6 +943,20 @@ class Fleet:
         with self.operator.lock:
             central = sum(self.operator.counts[i] - central0[i] for i in central0) / seconds / len(self.devices)
         return local, central
+
+    def burst(self, label, since, moved, cpu0):
+        """Connection times and central CPU of a reconnection burst: from since
+        to the last of the moved bridges up again."""
+        ups = {}
+        for t, d in self.operator.ups_since(since):
+            if d in moved and d not in ups:
+                ups[d] = t - since
+        cpu = self.central.cpu_since(cpu0)
+        if ups:
+            self.figure("%s: bridges up (first/median/last)" % label, "%.1f / %.1f / %.1f s (%d of %d)" % (
+                min(ups.values()), percentile(list(ups.values()), 50), max(ups.values()), len(ups), len(moved)))
+        self.figure("%s: central CPU" % label, "%.2f s (%.1f ms per reconnection)" % (
+            cpu, cpu * 1000 / max(1, len(ups))))
 
     def scenarios(self):
         a = self.args
@@ -872,8 +981,8 @@ class Fleet:
             self.figure("idle %s" % name, "RSS %.1f MiB, PSS %.1f MiB, CPU %.2f %%" % (rss, pss, cpu))
         self.figure("idle device stack", "RSS %.1f MiB, PSS %.1f MiB, CPU %.2f %% of a core" % (
             stack_rss, stack_pss, stack_cpu))
-        self.figure("idle central cluster", "RSS %.0f MiB, CPU %.1f %% of a core (3 nodes)" % (
-            central_rss / 1024, central_cpu * 100))
+        self.figure("idle central side", "RSS %.1f MiB, CPU %.2f %% of a core (%d nodes)" % (
+            central_rss / 1024, central_cpu * 100, NODES))
 
         self.flow_pace = a.busy_pace
         self.flow_on = True
@@ -885,24 +994,14 @@ class Fleet:
         busy_cpu = sum(sum(r[2] for r in rows) / max(1, len(rows)) * 100 for rows in by_name.values())
         self.figure("busy device stack CPU", "%.1f %% of a core" % busy_cpu)
         self.figure("busy feedback latency", spread(self.latencies(busy0, now())))
-        cores = os.cpu_count() or 1
-        mem_total = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / 2 ** 20
-        self.figure("machine limit (CPU, idle stacks)", "%.0f stacks on %d cores" % (
-            cores * 100 / max(stack_cpu, 0.01), cores))
-        self.figure("machine limit (CPU, busy stacks)", "%.0f stacks on %d cores" % (
-            cores * 100 / max(busy_cpu, 0.01), cores))
-        self.figure("machine limit (memory, PSS)", "%.0f stacks in %.0f MiB" % (
-            mem_total / max(stack_pss, 0.01), mem_total))
 
-        # ---- the ordinary passenger flow from here on
         self.flow_pace = a.pace
         time.sleep(2)
         base0 = now()
         time.sleep(a.window)
-        baseline = self.latencies(base0, now())
-        self.figure("feedback latency, normal (1/%.0f s)" % a.pace, spread(baseline))
+        self.figure("feedback latency, normal (1/%.0f s)" % a.pace, spread(self.latencies(base0, now())))
 
-        # ---- fleet-wide configuration change
+        # ---- fleet-wide configuration change, and a PIN set on one device
         say("\n== fleet-wide configuration change")
         value = 7
         check = (lambda dev, cfg, v=value: isinstance(cfg, dict)
@@ -922,17 +1021,48 @@ class Fleet:
             time.sleep(0.02)
         with self.operator.lock:
             push_msgs = sum(self.operator.counts[i] - central0[i] for i in central0)
-        self.figure("devices applied and republished", "%d of %d (missed %d)" % (len(applied), n, n - len(applied)))
+        self.check("devices applied and republished", len(applied) == n, "%d of %d" % (len(applied), n))
         self.figure("time to applied and republished", spread(list(applied.values())))
-        self.figure("push: central messages per device", "%.2f (+ 1 broadcast for all)" % (push_msgs / n))
+        self.figure("push: central messages per device", "%.2f (+ 1 broadcast per node)" % (push_msgs / n))
+        target = devices[-1]
+        t1 = now()
+        self.operator.set_device(target.id, {"gui": {"settingsPin": self.pin}})
+        end = t1 + 20
+        while now() < end and not any(t >= t1 for t, _ in target.sets_seen):
+            time.sleep(0.05)
+        self.check("a PIN set to one device reaches it", any(t >= t1 for t, _ in target.sets_seen),
+                   "%s (set 1 device)" % ("yes" if any(t >= t1 for t, _ in target.sets_seen) else "no"))
+        time.sleep(2)
+
+        # ---- a fleet-wide set that would leave every device unreachable
+        say("\n== a fleet-wide set of the connection and an empty PIN")
+        t2 = now()
+        self.operator.set_all({"mqtt": {"port": 1}, "gui": {"settingsPin": ""}})
+        time.sleep(3)
+        reach_t = self.reachability(t2, 60)
+        self.check("devices that still answer", reach_t is not None,
+                   "all, %.1f s after the set" % reach_t if reach_t is not None else "not all")
+        t3 = now()
+        end = t3 + 20
+        own = {}
+        while now() < end and len(own) < n:
+            for d in devices:
+                entry = self.operator.config_seen(d.id)
+                if entry is not None and entry[0] >= t3 and isinstance(entry[1], dict):
+                    own[d.id] = str(entry[1].get("mqtt", {}).get("port")) == str(d.port)
+                elif d.id not in own and int((now() - t3) * 4) % 8 == 0:
+                    self.operator.publish("%s/%s/vorn/ui/config/get" % (PREFIX, d.id), "{}")
+            time.sleep(0.25)
+        self.check("devices that kept their own broker port", len(own) == n and all(own.values()),
+                   "%d of %d" % (sum(own.values()), n))
 
         # ---- one central node killed and restarted
         say("\n== a central node killed and restarted")
         victim = self.central.nodes[0]
-        on_victim = sum(1 for d in devices if d.index % NODES == 0)
-        changed = {}
         with self.operator.lock:
-            ups0 = len(self.operator.bridge_ups)
+            moved = {d for d, node in self.operator.where.items() if node == victim["index"]}
+        changed = {}
+        cpu0 = self.central.cpu()
         t_kill = now()
         self.central.kill(victim)
         # While it is gone, each device changes something on its own: the back
@@ -944,25 +1074,22 @@ class Fleet:
         check_local = (lambda dev, cfg: isinstance(cfg, dict)
                        and cfg.get("gui", {}).get("displayOffMin") in (changed[dev], str(changed[dev])))
         reach_t = self.reachability(t_kill, a.timeout)
-        self.figure("bridges on the killed node", "%d of %d" % (on_victim, n))
-        self.figure("all devices answer again after", "%.1f s" % reach_t if reach_t is not None else "not all")
+        self.figure("bridges on the killed node", "%d of %d" % (len(moved), n))
+        self.check("all devices answer again", reach_t is not None,
+                   "after %.1f s" % reach_t if reach_t is not None else "not all")
+        self.burst("after the kill", t_kill, moved, cpu0)
         end = now() + a.timeout
         while now() < end:
             missing = [d.id for d in devices if not check_local(d.id, (self.operator.config_seen(d.id) or (0, None))[1])]
             if not missing:
                 break
             time.sleep(0.1)
-        self.figure("changes made meanwhile seen centrally", "%d of %d%s" % (
+        self.check("changes made meanwhile seen centrally", not missing, "%d of %d%s" % (
             n - len(missing), n, "" if not missing else " (missing " + " ".join(missing[:10]) + ")"))
-        with self.operator.lock:
-            ups = self.operator.bridge_ups[ups0:]
-        if ups:
-            self.figure("bridges back up (first / last)", "%.1f s / %.1f s (%d reconnections)" % (
-                min(t for t, _ in ups) - t_kill, max(t for t, _ in ups) - t_kill, len(ups)))
         t = now()
         self.central.start(victim)
         self.central.await_up(victim)
-        self.figure("killed node back in the cluster after", "%.1f s" % (now() - t))
+        self.figure("killed node back after", "%.2f s" % (now() - t))
         lat = self.latencies(t_kill, now())
         self.figure("feedback latency during the failover", spread(lat))
         counts = self.validations(t_kill, now())
@@ -973,9 +1100,6 @@ class Fleet:
         say("\n== the whole central side gone for %d s" % a.outage)
         time.sleep(3)
         t_down = now()
-        # Stopped one after the other, the first node last, as an operator would
-        # (killed outright, all three, two of them waited in their start for the
-        # cluster's tables for minutes here; the last one stopped starts first).
         for node in self.central.nodes[::-1]:
             self.central.halt(node)
         self.figure("central side stopped in", "%.1f s" % (now() - t_down))
@@ -990,19 +1114,237 @@ class Fleet:
         self.figure("validations meanwhile", "%d (every device: %s)" % (
             sum(counts.values()), "yes" if all(counts.values()) else "no"))
         t_up = now()
-        self.central.start(self.central.nodes[0])
-        self.central.await_up(self.central.nodes[0])
-        self.figure("first node back after", "%.1f s" % (now() - t_up))
-        for node in self.central.nodes[1:]:
-            self.central.start(node)
-        for node in self.central.nodes[1:]:
-            self.central.await_up(node)
-        self.figure("cluster back after", "%.1f s" % (now() - t_up))
+        self.central.form()
+        self.figure("central side back after", "%.2f s" % (now() - t_up))
+        rss_empty = self.central.rss()
+        cpu0 = self.central.cpu()
         done = self.wait_complete(t_up, a.timeout, check_local)
-        self.figure("central view complete again", "%d of %d devices, %s after the restart" % (
+        self.check("central view complete again", len(done) == n, "%d of %d devices, %s after the restart" % (
             len(done), n, "%.1f s" % (max(done.values()) - t_up) if done else "-"))
+        self.burst("after the outage", t_up, set(d.id for d in devices), cpu0)
+        self.figure("central memory per bridge connection", "%.0f KiB" % (
+            (self.central.rss() - rss_empty) / max(1, len(done))))
         lat = self.latencies(t_up, now())
         self.figure("feedback latency while it came back", spread(lat))
+
+    def storm(self):
+        """What a storm of connections costs one node, without the device
+        stacks around: clients connecting all at once, as a whole fleet's
+        bridges would after an outage, each kept open. The clients run on the
+        same cores, so the times are an upper bound; the node's CPU is its own."""
+        a = self.args
+        if a.storm <= 0:
+            return
+        say("\n== a storm of %d connections on one node" % a.storm)
+        # A node of its own, configured as the others but for the client ids:
+        # the storm's clients share one certificate, which there would take
+        # each other's sessions over.
+        node = self.central.node("storm", self.storm_port, skip=("use_username_as_clientid",))
+        self.central.start(node)
+        self.central.await_up(node)
+        address = ("127.0.0.1", node["port"])
+        tls = self.pki.identity(self.devices[0].id) if self.locked else None
+        clients, times, lock = [], [], threading.Lock()
+        pid = node["proc"].pid
+        rss0, cpu0 = proc_memory(pid)[0], proc_cpu(pid)
+
+        def one(k):
+            c = mqtt.Client(client_id="storm-%d-%d" % (os.getpid(), k), clean_session=True)
+            if tls is not None:
+                c.tls_set(ca_certs=tls[0], certfile=tls[1], keyfile=tls[2], tls_version=ssl.PROTOCOL_TLS_CLIENT)
+            got = threading.Event()
+            c.on_connect = lambda client, userdata, flags, rc: rc == 0 and got.set()
+            t = now()
+            try:
+                c.connect(address[0], address[1], keepalive=120)
+            except (OSError, ssl.SSLError):
+                return
+            c.loop_start()
+            if got.wait(30):
+                with lock:
+                    times.append(now() - t)
+            with lock:
+                clients.append(c)
+
+        t0 = now()
+        threads = [threading.Thread(target=one, args=(k,)) for k in range(a.storm)]
+        for th in threads:
+            th.start()
+        for th in threads:
+            th.join()
+        wall = now() - t0
+        time.sleep(1)
+        rss1, cpu1 = proc_memory(pid)[0], proc_cpu(pid)
+        self.figure("connected", "%d of %d in %.1f s" % (len(times), a.storm, wall))
+        self.figure("connection time (TCP%s, CONNACK)" % (", TLS" if tls else ""), spread(times))
+        self.figure("node CPU", "%.2f s (%.2f ms per connection)" % (
+            cpu1 - cpu0, (cpu1 - cpu0) * 1000 / max(1, len(times))))
+        self.figure("node memory per connection", "%.0f KiB" % ((rss1 - rss0) / max(1, len(times))))
+        for c in clients:
+            c.disconnect()
+            c.loop_stop()
+        self.central.halt(node)
+
+    def open_exposure(self):
+        """What the open run puts on the central link, for comparison."""
+        say("\n== what the central link carries in clear")
+        data = self.stop_capture() or b""
+        self.figure("capture of the central listeners", "%d KiB" % (len(data) // 1024))
+        for label, needle in self.needles():
+            self.figure("  %s" % label, "found" if needle in data else "not found")
+
+    def needles(self):
+        return [("the PIN set remotely", self.pin.encode()),
+                ("the other program's token", self.secret.encode()),
+                ("\"settingsPin\"", b"settingsPin"),
+                ("configuration text (\"displayOffMin\")", b"displayOffMin"),
+                ("topic names (\"vorn/ui/config\")", b"vorn/ui/config")]
+
+    def locks(self):
+        say("\n== the locks")
+        devices = self.devices
+        first, other = devices[0], devices[-1]
+        addresses = self.central.addresses()
+        with self.operator.lock:
+            node_of_other = self.operator.where.get(other.id, 1)
+        address = addresses[node_of_other - 1]
+
+        # A device's own certificate used to reach another device and the
+        # whole fleet, on the node the other device's bridge is on.
+        t0 = now()
+        intruder_id = self.pki.enrol("INTRUDER1")
+        intruder = Probe("intruder")
+        ok = intruder.attempt(address, intruder_id)
+        self.check("an enrolled device's certificate connects", ok, intruder.connack)
+        intruder.subscribe([("%s/%s/#" % (PREFIX, other.id), 1), ("#", 1)])
+        time.sleep(0.5)
+        mids = {}
+        for topic in ("%s/%s/vorn/ui/config/set" % (PREFIX, other.id), "%s/all/vorn/ui/config/set" % PREFIX,
+                      "%s/%s/vorn/ui/info" % (PREFIX, other.id)):
+            mids[topic] = intruder.publish(topic, json.dumps({"gui": {"displayOffMin": 99}}), qos=1).mid
+        own = intruder.publish("%s/INTRUDER1/probe" % PREFIX, "own", qos=1).mid
+        self.operator.ask(other.id)
+        time.sleep(3)
+        codes = {t: intruder.puback.get(m) for t, m in mids.items()}
+        self.check("publishes under another prefix or fleet/all/", all(c == 0x87 for c in codes.values()),
+                   "answered %s" % ", ".join("0x%02x" % c if c is not None else "none" for c in codes.values()))
+        self.check("publish under its own prefix", intruder.puback.get(own) == 0, "answered 0x%02x" % (
+            intruder.puback.get(own, 0xff)))
+        reached = [s for t, s in other.sets_seen if t >= t0 and b"99" in s]
+        self.check("of it reached %s" % other.id, not reached, "%d sets" % len(reached))
+        received = [t for t in intruder.received
+                    if not (t.startswith("%s/INTRUDER1/" % PREFIX) or t.startswith("%s/all/" % PREFIX))]
+        self.check("messages of others received", not received, "%d (subscribed to fleet/%s/# and #)" % (
+            len(received), other.id))
+        # The broker's own authorisation answers and drops what it refuses;
+        # it does not close the connection.
+        self.figure("intruder disconnected", "yes" if intruder.closed else "no (refused, still connected)")
+        intruder.finish()
+
+        # The same certificate with the other device's client id: the id is
+        # replaced by the certificate's name, so the other bridge stays.
+        t1 = now()
+        thief = Probe("thief", client_id="tallyport-%s" % other.id)
+        ok = thief.attempt(address, intruder_id)
+        time.sleep(4)
+        bounced = [d for t, d in self.operator.ups_since(t1) if d == other.id]
+        self.check("its connection as tallyport-%s" % other.id, not bounced, "%s; %s's bridge %s" % (
+            "accepted" if ok else "refused", other.id, "stayed up" if not bounced else "was taken over"))
+        thief.finish()
+
+        # Identities the central side must refuse before a word of MQTT.
+        say("")
+        self.pki.enrol("REVOKED1")
+        self.pki.revoke("REVOKED1")
+        self.central.deploy_crl()
+        other_ca = Pki(os.path.join(self.folder, "other"))
+        time.sleep(1)
+        for label, tls in (("a revoked certificate", self.pki.identity("REVOKED1")),
+                           ("%s signed by another CA" % first.id, (self.pki.ca,) + other_ca.enrol(first.id)[1:]),
+                           ("no certificate", (self.pki.ca, None, None)),
+                           ("plain MQTT on the TLS port", None)):
+            probe = Probe("refused")
+            ok = probe.attempt(addresses[0], tls)
+            self.check(label, not ok, probe.connack if ok else "refused (%s)" % probe.connack)
+            probe.finish()
+
+        # A device revoked in service: its bridge is refused on every node
+        # once the CRL is in place and the node it is on has been restarted.
+        say("")
+        victim = devices[len(devices) // 2]
+        with self.operator.lock:
+            node_index = self.operator.where.get(victim.id, 1)
+        offsets = [os.path.getsize(os.path.join(n["dir"], "mosquitto.log")) for n in self.central.nodes]
+        self.pki.revoke(victim.id)
+        self.central.deploy_crl()
+        node = self.central.nodes[node_index - 1]
+        with self.operator.lock:
+            moved = {d for d, i in self.operator.where.items() if i == node_index and d != victim.id}
+        t = now()
+        self.central.kill(node)
+        self.central.start(node)
+        self.central.await_up(node)
+        back = self.bridges_up(t, moved, self.args.timeout)
+        self.check("the others on its node back", back == moved, "%d of %d" % (len(back), len(moved)))
+        time.sleep(10)
+        ups = [d for _, d in self.operator.ups_since(t) if d == victim.id]
+        log = ""
+        for n, offset in zip(self.central.nodes, offsets):
+            with open(os.path.join(n["dir"], "mosquitto.log"), errors="replace") as f:
+                f.seek(offset)
+                log += f.read()
+        self.check("%s revoked in service" % victim.id, not ups, "%s; %d refused handshakes logged centrally" % (
+            "refused on every node" if not ups else "came back", log.count("certificate verify failed")))
+
+        # What crossed the central link.
+        say("")
+        data = self.stop_capture() or b""
+        self.check("capture of the central listeners", len(data) > 16 * 1024, "%d KiB" % (len(data) // 1024))
+        for label, needle in self.needles():
+            self.check("  %s" % label, needle not in data, "found" if needle in data else "not found")
+
+    def bridges_up(self, since, among, timeout):
+        end = now() + timeout
+        while True:
+            up = {d for _, d in self.operator.ups_since(since) if d in among}
+            if up == set(among) or now() >= end:
+                return up
+            time.sleep(0.1)
+
+    def locks_only(self):
+        """The locks alone, on light devices (their broker and bridge, no
+        program): the configuration the program would publish is published on
+        the device's broker in its place."""
+        ids = [d.id for d in self.devices]
+        t0 = now()
+        for d in self.devices:
+            d.start_broker(self.record)
+        time.sleep(0.3)
+        for d in self.devices:
+            d.watch()
+        up = self.bridges_up(t0, set(ids), 30)
+        self.check("bridges up", len(up) == len(ids), "%d of %d in %.1f s" % (len(up), len(ids), now() - t0))
+        target = self.devices[-1]
+        t1 = now()
+        for d in self.devices:
+            d.watcher.connected.wait(5)
+            d.watcher.publish("vorn/ui/config", json.dumps({"gui": {"displayOffMin": 7},
+                                                             "ticketing": {"apiToken": self.secret}}))
+        # A bridge says it is up before its subscriptions are in place: the
+        # set is sent again until it is there, as a back office would.
+        end, sent = now() + 10, 0.0
+        while now() < end and not (any(t >= t1 for t, _ in target.sets_seen)
+                                   and all(self.operator.config_seen(i) for i in ids)):
+            if now() - sent >= 1.0:
+                self.operator.set_device(target.id, {"gui": {"settingsPin": self.pin}})
+                sent = now()
+            time.sleep(0.05)
+        arrived = any(t >= t1 for t, _ in target.sets_seen)
+        seen = sum(1 for i in ids if self.operator.config_seen(i))
+        self.check("sets and configurations crossed", arrived and seen == len(ids),
+                   "the set %s, %d of %d configurations seen centrally" % (
+                       "arrived" if arrived else "did not arrive", seen, len(ids)))
+        self.locks()
 
     def reachability(self, since, timeout):
         """Seconds from since until every device answered a status request."""
@@ -1010,7 +1352,7 @@ class Fleet:
         while now() < end:
             t = now()
             for d in self.devices:
-                self.operator.client.publish("%s/%s/vorn/ui/status/get" % (PREFIX, d.id), "{}")
+                self.operator.publish("%s/%s/vorn/ui/status/get" % (PREFIX, d.id), "{}")
             time.sleep(1.0)
             with self.operator.lock:
                 answered = sum(1 for d in self.devices
@@ -1024,44 +1366,46 @@ class Fleet:
             d.stop()
         if self.operator is not None:
             self.operator.close()
+        if self.capture is not None:
+            self.capture[0].stop(5)
         if self.central is not None:
             self.central.stop()
-        self.sweep()
-
-    def sweep(self):
         sweep(self.folder, self.args.keep)
-
-
-def sweep(folder, keep=False):
-    """Whatever of the record is still alive, killed; the folder removed."""
-    path = os.path.join(folder, "started")
-    if os.path.exists(path):
-        with open(path) as f:
-            groups = [int(x) for x in f.read().split()]
-        for pgid in groups:
-            try:
-                os.killpg(pgid, signal.SIGKILL)
-            except (ProcessLookupError, PermissionError):
-                pass
-    if not keep:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--devices", type=int, default=50)
+    parser.add_argument("--devices", type=int, default=None, help="50, or 6 with --locks-only")
+    parser.add_argument("--open", action="store_true", help="plain MQTT, no certificates, no permissions")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--pace", type=float, default=6.0, help="seconds between passengers per device")
     parser.add_argument("--busy-pace", type=float, default=2.0, help="the same at a busy stop")
     parser.add_argument("--window", type=float, default=20.0, help="seconds of each measurement")
     parser.add_argument("--outage", type=float, default=60.0, help="seconds without a central side")
+    parser.add_argument("--storm", type=int, default=200, help="connections of the storm on one node (0: none)")
     parser.add_argument("--timeout", type=float, default=300.0, help="longest wait for a scenario")
+    parser.add_argument("--seed", type=int, default=None, help="replays a run's passengers, PIN and ports")
+    parser.add_argument("--locks-only", action="store_true",
+                        help="the locks alone, on a few devices without the program (the suite's short run)")
     parser.add_argument("--keep", action="store_true", help="keep the run folder (logs)")
     parser.add_argument("--sweep", metavar="FOLDER", help="stop what a killed run left and remove its folder")
     args = parser.parse_args()
     if args.sweep:
         sweep(args.sweep, args.keep)
         return 0
+    if args.devices is None:
+        args.devices = 6 if args.locks_only else 50
+    if args.locks_only:
+        if args.open:
+            parser.error("--locks-only tries the locks; --open has none")
+        # What it needs besides the suite's packages: root (keys owned by the
+        # brokers' user, tcpdump) and tcpdump; without them it is skipped.
+        if os.geteuid() != 0 or shutil.which("tcpdump") is None:
+            say("fleet: skipped: the locks need root and tcpdump")
+            return 77
+    if args.seed is None:
+        args.seed = random.SystemRandom().randrange(10 ** 6)
+    random.seed(args.seed)
 
     def thread_failed(hook):
         say("fleet: thread %s failed: %r" % (hook.thread.name if hook.thread else "?", hook.exc_value))
@@ -1085,7 +1429,7 @@ def main():
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
         signal.signal(signal.SIGINT, signal.SIG_IGN)
         fleet.stop()
-        say("fleet: everything started was stopped")
+        say("fleet: everything started was stopped (seed %d)" % args.seed)
 
 
 if __name__ == "__main__":

@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
-# A fleet on one machine: a central cluster of three broker nodes and N device
-# stacks bridged to it (mosquitto with the package's bridge, the program on the
-# offscreen platform, the device-service simulator), the scenarios run against
-# it and their figures printed. Everything on 127.0.0.1, in a folder of its own
-# under the build folder, stopped and removed at the end whatever happens.
+# A fleet on one machine: three central mosquitto nodes (mutual TLS, the user
+# taken from each certificate, topic permissions per device, as the package's
+# central example sets them) and N device stacks bridged to them (mosquitto
+# with the package's bridge and the device's own certificate, the program on
+# the offscreen platform, the device-service simulator), the scenarios and the
+# locks run against it and their figures printed. Everything on 127.0.0.1, in
+# a folder of its own under the build folder, stopped and removed at the end
+# whatever happens. Exits non-zero when a device went missing or a lock held
+# nothing back.
 #
-#     bash tools/fleet/fleet.sh                 # 50 devices
-#     bash tools/fleet/fleet.sh --devices 4 --outage 20 --window 10
+#     bash tools/fleet/fleet.sh                 # 50 devices, locked
+#     bash tools/fleet/fleet.sh --open          # the same in plain MQTT, for comparison
+#     bash tools/fleet/fleet.sh --devices 5 --outage 20 --window 8
 #     bash tools/fleet/fleet.sh --help          # every option
 #
-# Needs root the first time (apt-get) and to run the broker nodes as their
-# own system user.
+# Needs root: apt-get the first time, the keys owned by the brokers' user as
+# on a device, and tcpdump on the loopback.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
+# Debian's interpreter, which has Debian's paho-mqtt.
+python=/usr/bin/python3
 
-if [ ! -x /usr/lib/rabbitmq/bin/rabbitmq-server ]; then
+need=()
+for p in mosquitto openssl tcpdump python3-paho-mqtt; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
     sudo=""; [ "$(id -u)" = 0 ] || sudo="sudo"
     $sudo apt-get update -q >/dev/null
-    $sudo apt-get install -y -q --no-install-recommends rabbitmq-server >/dev/null
+    $sudo apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
     bash "$root/scripts/install-deps.sh"
@@ -27,18 +38,27 @@ fi
 cmake --build "$build" -j"$(nproc)" --target tallyport tallyport-sim >/dev/null
 
 # The program cleans up after itself; should it be killed outright, what its
-# record names is stopped here and the folder removed.
-python3 "$root/tools/fleet/fleet.py" --build "$build" "$@" &
+# record names (and is still the process it started) is stopped here and the
+# folder removed.
+"$python" "$root/tools/fleet/fleet.py" --build "$build" "$@" &
 pid=$!
+reaped=0
 leftover() {
     trap - EXIT INT TERM
-    kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    # Until it is reaped the number is still the child's; after, it may be
+    # anyone's, and nothing is sent.
+    if [ "$reaped" = 0 ]; then
+        kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    fi
     keep=()
     case " $* " in *" --keep "*) keep=(--keep) ;; esac
     run="$build/fleet/run-$pid"
-    [ ! -d "$run" ] || python3 "$root/tools/fleet/fleet.py" --sweep "$run" "${keep[@]}"
+    [ ! -d "$run" ] || "$python" "$root/tools/fleet/fleet.py" --sweep "$run" "${keep[@]}"
     return 0
 }
 trap 'leftover "$@"' EXIT
 trap 'exit 130' INT TERM
-wait "$pid"
+status=0
+wait "$pid" || status=$?
+reaped=1
+exit "$status"

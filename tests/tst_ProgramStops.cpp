@@ -1,6 +1,7 @@
-// The program as systemd, a package upgrade or a reboot stops it: a stop
-// signal right after an answer over the broker. What was answered must be in
-// the file, on a fast disk and on a slow card alike.
+// The program as systemd, a package upgrade or a reboot stops it (a stop
+// signal right after an answer over the broker), and as it powers the device
+// off itself: what was answered must be in the file, on a fast disk and on a
+// slow card alike.
 #include "BrokerFixture.h"
 #include "TestPeer.h"
 
@@ -23,7 +24,7 @@ const QString c_set = QStringLiteral("vorn/ui/config/set");
 const QString c_status = QStringLiteral("vorn/ui/status");
 } // namespace
 
-class tst_OrderlyStop : public QObject
+class tst_ProgramStops : public QObject
 {
     Q_OBJECT
 
@@ -34,11 +35,12 @@ private Q_SLOTS:
     void answeredSetIsInTheFileAfterAStop();
     void secondSignalEndsTheStopAtOnce();
     void anEditWhileASaveWaitsIsKept();
+    void powerOffWaitsForTheFiles();
 
 private:
     // Starts the program in dir with its files there; syncDelayMs > 0 gives
     // it a card whose every sync takes that long.
-    bool start(QProcess &ui, const QTemporaryDir &dir, int syncDelayMs);
+    bool start(QProcess &ui, const QTemporaryDir &dir, int syncDelayMs, const QByteArray &gui = {});
     static int shutdownDelayIn(const QString &path)
     {
         return QSettings(path, QSettings::IniFormat).value(QStringLiteral("gui/shutdownDelaySec")).toInt();
@@ -47,7 +49,7 @@ private:
     BrokerFixture m_broker;
 };
 
-bool tst_OrderlyStop::start(QProcess &ui, const QTemporaryDir &dir, int syncDelayMs)
+bool tst_ProgramStops::start(QProcess &ui, const QTemporaryDir &dir, int syncDelayMs, const QByteArray &gui)
 {
     QFile serial(dir.filePath(QStringLiteral("serialnumber")));
     QFile conf(dir.filePath(QStringLiteral("gui.conf")));
@@ -55,9 +57,10 @@ bool tst_OrderlyStop::start(QProcess &ui, const QTemporaryDir &dir, int syncDela
         return false;
     serial.write("K20261214\n");
     conf.write(
-        QStringLiteral("[gui]\ndeviceId=%1\n\n[log]\nsyslog=false\n\n[mqtt]\nhost=127.0.0.1\nport=%2\n")
+        QStringLiteral("[gui]\ndeviceId=%1\n%3\n[log]\nsyslog=false\n\n[mqtt]\nhost=127.0.0.1\nport=%2\n")
             .arg(serial.fileName())
             .arg(m_broker.port())
+            .arg(QString::fromUtf8(gui))
             .toUtf8());
     serial.close();
     conf.close();
@@ -79,14 +82,14 @@ bool tst_OrderlyStop::start(QProcess &ui, const QTemporaryDir &dir, int syncDela
     return ui.waitForStarted(10000);
 }
 
-void tst_OrderlyStop::answeredSetIsInTheFileAfterAStop_data()
+void tst_ProgramStops::answeredSetIsInTheFileAfterAStop_data()
 {
     QTest::addColumn<int>("syncDelayMs");
     QTest::newRow("disk") << 0;
     QTest::newRow("slow card") << 200;
 }
 
-void tst_OrderlyStop::answeredSetIsInTheFileAfterAStop()
+void tst_ProgramStops::answeredSetIsInTheFileAfterAStop()
 {
     QFETCH(int, syncDelayMs);
     // A few rounds: the window between an answer and the file was a few
@@ -110,6 +113,8 @@ void tst_OrderlyStop::answeredSetIsInTheFileAfterAStop()
         QCOMPARE(
             answer.value(QStringLiteral("gui")).toObject().value(QStringLiteral("shutdownDelaySec")).toInt(),
             value);
+        // Whoever heard the answer finds it in the file.
+        QCOMPARE(shutdownDelayIn(dir.filePath(QStringLiteral("gui.conf"))), value);
 
         // At once, as systemctl stop would.
         QElapsedTimer stopping;
@@ -139,7 +144,7 @@ void tst_OrderlyStop::answeredSetIsInTheFileAfterAStop()
 
 // A stop that hangs (here: a card taking seconds for one sync) is not the
 // end of the road: a second signal ends the process by that signal.
-void tst_OrderlyStop::secondSignalEndsTheStopAtOnce()
+void tst_ProgramStops::secondSignalEndsTheStopAtOnce()
 {
     QTemporaryDir dir;
     TestPeer peer;
@@ -164,7 +169,7 @@ void tst_OrderlyStop::secondSignalEndsTheStopAtOnce()
 
 // A technician edits gui.conf while a set from the broker waits for the card:
 // the save must neither put the file back nor lose the set.
-void tst_OrderlyStop::anEditWhileASaveWaitsIsKept()
+void tst_ProgramStops::anEditWhileASaveWaitsIsKept()
 {
     QTemporaryDir dir;
     TestPeer peer;
@@ -196,5 +201,33 @@ void tst_OrderlyStop::anEditWhileASaveWaitsIsKept()
     QCOMPARE(saved.value(QStringLiteral("other/token")).toString(), QStringLiteral("kept"));
 }
 
-QTEST_GUILESS_MAIN(tst_OrderlyStop)
-#include "tst_OrderlyStop.moc"
+// The ignition goes off with a set still on its way to a slow card: the
+// shutdown request (after which the power goes) waits for the file.
+void tst_ProgramStops::powerOffWaitsForTheFiles()
+{
+    QTemporaryDir dir;
+    TestPeer peer;
+    QVERIFY(peer.connectTo(m_broker.port()));
+    QVERIFY(peer.subscribe(QStringLiteral("vorn/#")));
+    QProcess ui;
+    // Each save syncs twice (the file, its folder): longer than the pause
+    // between announcing the shutdown and requesting it.
+    QVERIFY(start(ui, dir, 2500, "shutdownDelaySec=0\n"));
+    QVERIFY2(peer.waitFor(c_config, 60000), ui.readAll().constData());
+
+    QVERIFY(peer.publish(c_set, QByteArrayLiteral(R"({"gui": {"displayOffMin": 13}})")));
+    QVERIFY(peer.publish(QStringLiteral("vorn/board/event"),
+                         QByteArrayLiteral(R"({"name": "IgnitionChanged", "data": 0})")));
+    const QString request = QStringLiteral("vorn/inspector/power/shutdown/request/1");
+    QVERIFY(peer.waitFor(request, 30000));
+    QCOMPARE(QSettings(dir.filePath(QStringLiteral("gui.conf")), QSettings::IniFormat)
+                 .value(QStringLiteral("gui/displayOffMin"))
+                 .toInt(),
+             13);
+    ::kill(pid_t(ui.processId()), SIGTERM);
+    QVERIFY(ui.waitForFinished(30000));
+    QVERIFY(ui.readAll().contains("[GUIManager] Files written, requesting shutdown"));
+}
+
+QTEST_GUILESS_MAIN(tst_ProgramStops)
+#include "tst_ProgramStops.moc"
