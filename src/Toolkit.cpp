@@ -1,6 +1,11 @@
 #include "Toolkit.h"
 
 #include <QByteArray>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QtGlobal>
 
 #ifdef __GLIBC__
@@ -27,6 +32,27 @@ void prepareToolkit()
     // changes is changed in one go before the frame is drawn anyway, and the
     // frame a passenger waits for after a result should not wait longer.
     setUnlessSet("QT_QPA_UPDATE_IDLE_TIME", QByteArrayLiteral("0"));
+}
+
+void chooseRenderer()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
+        return;
+    // The toolkit itself falls back where the platform has no OpenGL at all
+    // (asking those for a context only earns a warning); a platform that has
+    // it but cannot make a context (no GPU, no driver) would abort at the
+    // first frame.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("linuxfb") || platform == QLatin1String("vnc")
+        || platform == QLatin1String("minimal"))
+        return;
+    QOpenGLContext probe;
+    if (probe.create())
+        return;
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    qWarning().noquote().nospace() << "[Toolkit] No OpenGL context on the platform "
+                                   << QGuiApplication::platformName()
+                                   << ": drawing with the software renderer";
 }
 
 void prepareMemory()

@@ -32,6 +32,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationDomain(QStringLiteral("vorn.example"));
 
     const QVariantMap overrides = parseCLIArgs();
+    tallyport::chooseRenderer();
     const QString filename = overrides.contains(QStringLiteral("config"))
         ? overrides.value(QStringLiteral("config")).toString()
         : QStringLiteral("gui.conf");

@@ -1,0 +1,504 @@
+#!/usr/bin/env bash
+# Boots the package on an emulated validator and tests it there, under a real
+# systemd, with the screens drawn on an emulated display:
+#
+#     bash scripts/device-test.sh            # amd64
+#     bash scripts/device-test.sh arm64      # the package of scripts/cross-build.sh
+#     bash scripts/device-test.sh amd64 1 4  # only some of the tests
+#
+# The disk image (Debian 12, the package's dependencies, mosquitto, a kernel) is
+# made once with mmdebstrap from Debian's mirror and kept in build/device/
+# ($DEVICE_CACHE); it is made again when what goes into it changes. Each run
+# boots a copy-on-write layer over it, so the image itself is never changed.
+# QEMU runs without acceleration, niced, with its serial console in a file and
+# its monitor on a unix socket (screendump, system_reset, mouse input); the
+# machine's only network is QEMU's user network without a route out, with the
+# machine's ssh port forwarded to a loopback port. Screens captured from the
+# emulated display go to build/device/<arch>/screens/. Nothing is mounted on
+# the host; QEMU is stopped when the script ends, however it ends.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+arch="${1:-amd64}"
+shift || true
+only=("$@")
+cache="${DEVICE_CACHE:-$root/build/device}"
+work="$cache/$arch"
+screens="$work/screens"
+build="${BUILD_DIR:-$root/build}"
+mirror="${DEVICE_MIRROR:-http://deb.debian.org/debian}"
+# Debian's Python, which has the imaging module the captures are compared with.
+py=/usr/bin/python3
+version="$(sed -n 's/.*setApplicationVersion(QStringLiteral("\([^"]*\)")).*/\1/p' "$root/src/main.cpp")"
+
+case "$arch" in
+amd64)
+    qemu=(qemu-system-x86_64 -machine q35 -cpu max)
+    console=ttyS0
+    deb="${PACKAGE_DIR:-$root/build/package}/tallyport_${version}_amd64.deb"
+    sim="$build/tools/simulator/tallyport-sim"
+    ;;
+arm64)
+    qemu=(qemu-system-aarch64 -machine virt -cpu max)
+    console=ttyAMA0
+    deb="${PACKAGE_DIR:-$root/build/cross/package}/tallyport_${version}_arm64.deb"
+    sim="${CROSS_DIR:-$root/build/cross}/arm64/tools/simulator/tallyport-sim"
+    ;;
+*)
+    echo "device-test: unknown architecture $arch (amd64 or arm64)" >&2
+    exit 2
+    ;;
+esac
+
+for tool in mmdebstrap "${qemu[0]}" qemu-img socat ssh mkfs.ext4; do
+    command -v "$tool" >/dev/null || {
+        echo "device-test: $tool missing: apt-get install mmdebstrap qemu-system qemu-utils socat openssh-client e2fsprogs" >&2
+        exit 1
+    }
+done
+[ -f "$deb" ] || { echo "device-test: $deb missing: run scripts/package.sh (arm64: scripts/cross-build.sh arm64 --package)" >&2; exit 1; }
+[ -x "$sim" ] || { echo "device-test: simulator $sim missing: run scripts/build.sh (arm64: scripts/cross-build.sh arm64)" >&2; exit 1; }
+mkdir -p "$work" "$screens"
+
+# ---------------------------------------------------------------- the image
+key="$cache/id_ed25519"
+[ -f "$key" ] || ssh-keygen -q -t ed25519 -N '' -C device-test -f "$key"
+
+# What the package depends on (first of each alternative, without versions),
+# what the device runs beside it, and what the tests use in the machine.
+mapfile -t depends < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/[[:space:]]//g' | grep .)
+packages=(systemd-sysv udev kmod "linux-image-$arch" openssh-server iproute2 procps
+    mosquitto mosquitto-clients
+    # The GPU-less display: Mesa's software rasteriser behind EGL and GBM.
+    libgl1-mesa-dri libegl-mesa0 libgbm1 libgles2
+    # Debian's on-screen keyboard, which the screens' keyboard module is built on.
+    qml-module-qtquick-virtualkeyboard qtvirtualkeyboard-plugin
+    "${depends[@]}")
+imagekey="$( (printf '%s\n' "$arch" "$mirror" "${packages[@]}" | sort; cat "$root/scripts/device/setup.sh" "$root/scripts/device/customize.sh") | sha256sum | cut -c1-16)"
+image="$work/image-$imagekey"
+
+make_image() {
+    local tree="$work/tree" raw="$work/image.raw"
+    rm -rf "$tree" "$raw" "$image.part"
+    echo "device-test: making the $arch image ($(echo "${packages[@]}" | wc -w) packages from $mirror)"
+    local start=$SECONDS
+    nice mmdebstrap --quiet --variant=minbase --arch="$arch" \
+        --include="$(IFS=,; echo "${packages[*]}")" \
+        --setup-hook="sh '$root/scripts/device/setup.sh' \"\$1\"" \
+        --customize-hook="sh '$root/scripts/device/customize.sh' \"\$1\" '$key.pub'" \
+        bookworm "$tree" "$mirror" > "$work/mmdebstrap.log" 2>&1 || {
+        tail -n 20 "$work/mmdebstrap.log" >&2
+        rm -rf "$tree"
+        echo "device-test: mmdebstrap failed, log in $work/mmdebstrap.log" >&2
+        exit 1
+    }
+    mkdir -p "$image.part"
+    cp "$tree"/boot/vmlinuz-* "$image.part/vmlinuz"
+    cp "$tree"/boot/initrd.img-* "$image.part/initrd.img"
+    # The file system is filled from the tree as it is: no loop device, no mount.
+    mkfs.ext4 -q -F -L root -d "$tree" "$raw" 4G >> "$work/mmdebstrap.log" 2>&1
+    qemu-img convert -O qcow2 "$raw" "$image.part/disk.qcow2"
+    rm -rf "$tree" "$raw"
+    mv "$image.part" "$image"
+    echo "device-test: image made in $((SECONDS - start)) s ($(du -sm "$image" | cut -f1) MiB)"
+}
+if [ ! -f "$image/disk.qcow2" ]; then
+    make_image
+else
+    echo "device-test: reusing the $arch image $image"
+fi
+# Images made for earlier package lists are of no further use.
+find "$work" -maxdepth 1 -name 'image-*' ! -path "$image" -exec rm -rf {} +
+
+# ---------------------------------------------------------- the machine
+run="$work/run"
+# DEVICE_REUSE=1 boots the machine of the last run as it was left (to look
+# again at one test); otherwise the package is installed on a fresh machine.
+if [ "${DEVICE_REUSE:-0}" = 1 ] && [ -f "$run/disk.qcow2" ]; then
+    find "$run" -mindepth 1 ! -name disk.qcow2 -delete
+else
+    rm -rf "$run"
+fi
+mkdir -p "$run"
+monitor="$run/monitor.sock"
+serial="$run/serial.log"
+qemu_pid=
+boot_start=
+
+stop_machine() {
+    if [ -n "$qemu_pid" ] && kill -0 "$qemu_pid" 2>/dev/null; then
+        kill "$qemu_pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$qemu_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$qemu_pid" 2>/dev/null || true
+    fi
+    [ -z "$qemu_pid" ] || wait "$qemu_pid" 2>/dev/null || true
+    qemu_pid=
+}
+cleanup() {
+    stop_machine
+    rm -f "$monitor"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+free_port() { "$py" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+# Starts the machine on the layer over the image (a new layer with "fresh").
+start_machine() {
+    if [ "${1:-}" = fresh ] || [ ! -f "$run/disk.qcow2" ]; then
+        rm -f "$run/disk.qcow2"
+        qemu-img create -q -f qcow2 -b "$image/disk.qcow2" -F qcow2 "$run/disk.qcow2"
+    fi
+    ssh_port=$(free_port)
+    : > "$serial"
+    boot_start=$(date +%s.%N)
+    nice -n 10 "${qemu[@]}" -smp 2 -m 1536 -nodefaults -no-user-config \
+        -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
+        -append "root=/dev/vda rw console=$console vt.global_cursor_default=0 ${KERNEL_ARGS:-}" \
+        -drive "file=$run/disk.qcow2,if=virtio,format=qcow2" \
+        -netdev "user,id=net0,restrict=on,hostfwd=tcp:127.0.0.1:$ssh_port-:22" \
+        -device virtio-net-pci,netdev=net0 \
+        -device virtio-gpu-pci,xres=480,yres=800 \
+        -device qemu-xhci -device usb-tablet \
+        -display none -serial "file:$serial" \
+        -monitor "unix:$monitor,server=on,wait=off" \
+        > "$run/qemu.log" 2>&1 &
+    qemu_pid=$!
+}
+
+# A command in the machine, as root.
+guest() {
+    ssh -q -F none -i "$key" -p "$ssh_port" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
+        -o ConnectTimeout=10 -o BatchMode=yes root@127.0.0.1 "$@"
+}
+copy_in() { # file, destination in the machine
+    scp -q -F none -i "$key" -P "$ssh_port" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
+        -o BatchMode=yes "$1" "root@127.0.0.1:$2"
+}
+# A command for the QEMU monitor; its answer on standard output.
+monitor() { printf '%s\n' "$*" | socat -t 3 - "UNIX-CONNECT:$monitor" | tr -d '\r' | grep -v '^(qemu)\|^QEMU ' || true; }
+
+# Waits until the machine answers over ssh; the seconds since power-on on stdout.
+wait_for_machine() {
+    local deadline=$((SECONDS + ${1:-600}))
+    until guest true 2>/dev/null; do
+        kill -0 "$qemu_pid" 2>/dev/null || { echo "device-test: QEMU ended, see $run/qemu.log" >&2; return 1; }
+        [ $SECONDS -lt $deadline ] || { echo "device-test: no answer from the machine, console in $serial" >&2; return 1; }
+        sleep 2
+    done
+}
+
+screendump() { # name: the emulated display, as build/device/<arch>/screens/<name>.png
+    local ppm="$run/$1.ppm"
+    rm -f "$ppm"
+    monitor "screendump $ppm" >/dev/null
+    for _ in $(seq 50); do [ -s "$ppm" ] && break; sleep 0.1; done
+    "$py" -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' "$ppm" "$screens/$1.png"
+    rm -f "$ppm"
+    echo "$screens/$1.png"
+}
+
+# ------------------------------------------------------------------ tests
+failures=0
+check() { # description, command...
+    local what="$1"
+    shift
+    if "$@" >/dev/null 2>&1; then
+        echo "  ok   $what"
+    else
+        echo "  FAIL $what"
+        failures=$((failures + 1))
+    fi
+}
+wanted() { [ ${#only[@]} -eq 0 ] || [[ " ${only[*]} " == *" $1 "* ]]; }
+
+# Installs the simulator and the package on a fresh machine, which then stays
+# installed on the layer for the boots after.
+install_package() {
+    echo "device-test: install $(basename "$deb"), mosquitto and the simulator"
+    start_machine fresh
+    wait_for_machine
+    copy_in "$sim" /usr/local/bin/tallyport-sim
+    copy_in "$deb" /root/
+    guest "cat > /etc/systemd/system/tallyport-sim.service" <<'UNIT'
+[Unit]
+Description=Simulated device services of the validator
+After=mosquitto.service
+Wants=mosquitto.service
+
+[Service]
+ExecStart=/usr/local/bin/tallyport-sim --manual
+Restart=always
+RestartSec=1s
+
+[Install]
+WantedBy=multi-user.target
+UNIT
+    guest systemctl enable --now mosquitto.service tallyport-sim.service >/dev/null 2>&1
+    guest "DEBIAN_FRONTEND=noninteractive apt-get install -y -q /root/$(basename "$deb")" > "$run/install.log" 2>&1 || {
+        cat "$run/install.log" >&2
+        return 1
+    }
+    guest systemctl poweroff >/dev/null 2>&1 || true
+    wait "$qemu_pid" 2>/dev/null || true
+    qemu_pid=
+}
+
+# Power-on, then waits for the service to be active (READY=1 received).
+boot() {
+    start_machine
+    # The first kernel line marks the end of the firmware's part of the boot.
+    kernel_at=
+    local deadline=$((SECONDS + 600))
+    while [ -z "$kernel_at" ] && [ $SECONDS -lt $deadline ]; do
+        grep -qa 'Linux version' "$serial" && kernel_at=$(date +%s.%N)
+        sleep 0.05
+    done
+    wait_for_machine
+}
+
+test_1() {
+    echo "device-test: 1. it starts as a device starts"
+    boot
+    local active=
+    for _ in $(seq 120); do
+        active=$(guest systemctl is-active tallyport.service || true)
+        [ "$active" = activating ] || break
+        sleep 2
+    done
+    check "service is active" test "$active" = active
+    guest journalctl -b --no-pager -o short-monotonic > "$run/test1-boot-journal.txt" || true
+    local props
+    props=$(guest systemctl show tallyport.service -p ExecMainStartTimestampMonotonic \
+        -p ActiveEnterTimestampMonotonic -p NRestarts -p StatusErrno)
+    echo "$props" > "$run/test1-props"
+    local started ready
+    started=$(sed -n 's/^ExecMainStartTimestampMonotonic=//p' <<< "$props")
+    ready=$(sed -n 's/^ActiveEnterTimestampMonotonic=//p' <<< "$props")
+    check "systemd got READY=1 (active after a start of its own)" test "${ready:-0}" -gt "${started:-0}"
+    local firmware
+    firmware=$("$py" -c "print(f'{$kernel_at - $boot_start:.1f}')")
+    echo "  figure: power-on to first frame $("$py" -c "print(f'{$firmware + $ready / 1e6:.1f}')") s" \
+        "(firmware and kernel loading $firmware s, kernel start to READY=1 $("$py" -c "print(f'{$ready / 1e6:.1f}')") s)"
+    echo "  figure: service start to READY=1 $("$py" -c "print(f'{($ready - $started) / 1e6:.2f}')") s"
+    local shot
+    shot=$(screendump test1-first-frame)
+    echo "  screen: $shot"
+    # The simulator's idle board leads to the scan screens.
+    for _ in $(seq 60); do
+        guest "journalctl -b -u tallyport.service -q -o cat | grep -q 'Setting screen : ScanScreens'" && break
+        sleep 2
+    done
+    sleep 3
+    shot=$(screendump test1-scan)
+    echo "  screen: $shot"
+    # The capture tests' scan screens, drawn as this platform draws them: the
+    # software renderer's where the board draws without OpenGL.
+    local refs="$build/screenshots" platform best=0 same r
+    platform=$(guest "sed -n 's/^QT_QPA_PLATFORM=//p' /etc/default/tallyport")
+    [ "$platform" != linuxfb ] || refs="$refs/software"
+    for r in card ticket; do
+        [ -f "$refs/el_GR-ScanScreens-$r.png" ] || continue
+        same=$("$py" "$root/scripts/device/compare.py" "$shot" "$refs/el_GR-ScanScreens-$r.png")
+        echo "  figure: $same of the pixels as in the capture tests' el_GR-ScanScreens-$r.png ($platform)"
+        best=$("$py" -c "print(max($best, ${same%\%}))")
+    done
+    if [ "$best" != 0 ]; then
+        # A black or unchanged console screen matches about 80%.
+        check "display shows the scan screen of the capture tests" "$py" -c "import sys; sys.exit($best < 92)"
+    else
+        echo "  skip comparison: no scan screens in $refs (run tst_ScreenCapture there)"
+    fi
+    guest journalctl -b -u tallyport.service -o short-monotonic --no-pager > "$run/test1-journal.txt" || true
+    echo "  journal of the service in $run/test1-journal.txt; lines by priority:"
+    local p n names=(emerg alert crit err warning notice info debug)
+    for p in 0 1 2 3 4 5 6 7; do
+        n=$(guest "journalctl -b -u tallyport.service -p $p..$p -q --no-pager -o cat | wc -l")
+        [ "$n" = 0 ] || echo "    ${names[$p]}: $n"
+    done
+    check "program's lines in the journal at info" \
+        guest "journalctl -b -u tallyport.service -p info..info -q -o cat | grep -q '\[MainWindow\]\|Application started\|\['"
+    check "no restart of the service" test "$(sed -n 's/^NRestarts=//p' <<< "$props")" = 0
+}
+
+
+# An answered configuration change: published to the program's "/config/set",
+# answered by its "/config" with the new value.
+config_set() { # json, text the answer must hold
+    # Only a program connected to the broker hears it: after a start that
+    # takes half a minute here.
+    local _
+    for _ in $(seq 60); do
+        guest "journalctl -q -o cat _PID=\$(systemctl show tallyport.service -p MainPID --value) | grep -q \"Subscribing to 'vorn/ui/config/set'\"" && break
+        sleep 2
+    done
+    guest "mosquitto_sub -h 127.0.0.1 -t vorn/ui/config -C 1 -W 20 > /tmp/answer & sleep 1;
+        mosquitto_pub -h 127.0.0.1 -t vorn/ui/config/set -m '$1'; wait; grep -q '$2' /tmp/answer"
+}
+main_pid() { guest systemctl show tallyport.service -p MainPID --value; }
+wait_active() { # the service active with a process other than the one given
+    local deadline=$((SECONDS + ${2:-180})) pid
+    while [ $SECONDS -lt $deadline ]; do
+        pid=$(main_pid)
+        if [ "$(guest systemctl is-active tallyport.service)" = active ] && [ "$pid" != 0 ] && [ "$pid" != "${1:-0}" ]; then
+            return 0
+        fi
+        sleep 1
+    done
+    return 1
+}
+events() { guest "grep -a '^size=' /var/lib/tallyport/events.ini | tail -n 1 | cut -d= -f2" || true; }
+
+# Starts the service again with another platform in /etc/default/tallyport;
+# prints the seconds from start to READY=1.
+restart_with() { # platform
+    guest "sed -i 's/^#\?QT_QPA_PLATFORM=.*/QT_QPA_PLATFORM=$1/' /etc/default/tallyport; systemctl reset-failed tallyport.service; systemctl restart tallyport.service" || true
+    guest systemctl show tallyport.service -p ExecMainStartTimestampMonotonic -p ActiveEnterTimestampMonotonic \
+        | sort | cut -d= -f2 | tr '\n' ' ' | "$py" -c 'import sys; a, s = map(int, sys.stdin.read().split()); print(f"{(a - s) / 1e6:.2f}" if a > s else "never")'
+}
+
+test_2() {
+    echo "device-test: 2. the platform default"
+    [ -n "$qemu_pid" ] || boot
+    wait_active 0 || true
+    local packaged
+    packaged=$(guest "sed -n 's/^QT_QPA_PLATFORM=//p' /etc/default/tallyport")
+    echo "  packaged default: ${packaged:-none}"
+    local platform ready
+    for platform in eglfs linuxfb; do
+        ready=$(restart_with "$platform")
+        echo "  figure: $platform: service start to READY=1 $ready s," \
+            "$(guest "journalctl -b -u tallyport.service -q -o cat --since=-60s | grep -o 'No OpenGL context[^:]*\|software renderer\|GL_RENDERER.*' | sort -u | tr '\n' ' '")"
+        sleep 4
+        echo "  screen: $(screendump "test2-$platform")"
+        check "$platform starts on the GPU-less board" test "$ready" != never
+    done
+    # Offscreen can make no OpenGL context here: the program draws in software and says so.
+    ready=$(restart_with offscreen)
+    check "offscreen: started with the software renderer ($ready s)" test "$ready" != never
+    check "offscreen: the fallback is logged" \
+        guest "journalctl -b -u tallyport.service -q -o cat --since=-60s | grep -q 'No OpenGL context on the platform offscreen'"
+    # A platform that cannot start (an X display that is not there).
+    guest "sed -i 's/^QT_QPA_PLATFORM=.*/QT_QPA_PLATFORM=xcb/' /etc/default/tallyport; systemctl reset-failed tallyport.service; systemctl restart tallyport.service" || true
+    sleep 60
+    local state restarts
+    state=$(guest systemctl is-active tallyport.service || true)
+    restarts=$(guest systemctl show tallyport.service -p NRestarts --value)
+    echo "  a platform that cannot start: after 60 s the service is $state after $restarts restarts; a technician sees:"
+    guest "systemctl status tallyport.service --no-pager -n 3 | sed -n '1,3p;/Main PID\|Process:/p;\$p'" 2>/dev/null | sed 's/^/    /' | cut -c1-150
+    check "it stops restarting (failed after a few starts)" test "$state" = failed
+    guest "sed -i 's/^QT_QPA_PLATFORM=.*/QT_QPA_PLATFORM=$packaged/' /etc/default/tallyport; systemctl reset-failed tallyport.service; systemctl restart tallyport.service" || true
+}
+
+test_3() {
+    echo "device-test: 3. hardening met by real writes"
+    [ -n "$qemu_pid" ] || boot
+    wait_active 0 || true
+    local before
+    before=$(events)
+    check "a configuration change is answered under the sandbox" config_set '{"gui": {"displayOffMin": 5}}' '"displayOffMin": 5'
+    check "and written to gui.conf" guest "grep -qx 'displayOffMin=5' /var/lib/tallyport/gui.conf"
+    check "the event log is written (${before:-none} events)" test -n "$before"
+    # linuxfb's console switch ("Failed to open tty") is the tty's, not a file's.
+    check "no write refused in the journal" \
+        guest "! journalctl -b -u tallyport.service -q -o cat | grep -v 'open tty' | grep -i 'read-only file system\|permission denied\|cannot write\|not writable'"
+    guest systemd-analyze security tallyport.service --no-pager > "$run/test3-security.txt" 2>&1 || true
+    echo "  systemd-analyze security: $(tail -n 1 "$run/test3-security.txt")"
+    sed -n 's/^✗ \(.*\)/    flagged: \1/p' "$run/test3-security.txt" | cut -c1-110
+}
+
+test_4() {
+    echo "device-test: 4. the watchdog, pulled for real"
+    [ -n "$qemu_pid" ] || boot
+    wait_active 0 || true
+    check "a configuration change is answered" config_set '{"gui": {"displayOffMin": 7}}' '"displayOffMin": 7'
+    local before pid stopped_at restarted
+    before=$(events)
+    pid=$(main_pid)
+    stopped_at=$(date +%s.%N)
+    guest kill -STOP "$pid"
+    if wait_active "$pid" 240; then
+        restarted=$("$py" -c "print(f'{$(date +%s.%N) - $stopped_at:.1f}')")
+        echo "  figure: frozen to restarted and ready again $restarted s (watchdog 10 s, restart delay 2 s, plus the start)"
+    fi
+    check "frozen program killed and the service active again" test -n "${restarted:-}"
+    guest journalctl -b -u tallyport.service -o short-monotonic --no-pager > "$run/test4-journal.txt" || true
+    check "journal says the watchdog restarted it" grep -q 'Watchdog timeout' "$run/test4-journal.txt"
+    grep -E 'Watchdog timeout|Killing process|Main process exited|Scheduled restart|State .* timed out' "$run/test4-journal.txt" \
+        | sed 's/^/    /' | cut -c1-150
+    check "the answered value kept" guest "grep -qx 'displayOffMin=7' /var/lib/tallyport/gui.conf"
+    check "the event log kept (${before:-?} events before, $(events) after)" test "$(events)" -ge "${before:-0}"
+}
+
+test_5() {
+    echo "device-test: 5. stop, restart, reboot"
+    [ -n "$qemu_pid" ] || boot
+    wait_active 0 || true
+    local pid
+    check "a change answered before a stop" config_set '{"gui": {"displayOffMin": 11}}' '"displayOffMin": 11'
+    guest systemctl stop tallyport.service || true
+    check "stopped with exit status 0" test "$(guest systemctl show tallyport.service -p ExecMainStatus --value)" = 0
+    check "its stop logged" guest "journalctl -b -u tallyport.service -q -o cat | grep -q 'Stopping on '"
+    check "the value kept over the stop" guest "grep -qx 'displayOffMin=11' /var/lib/tallyport/gui.conf"
+    guest systemctl start tallyport.service || true
+    check "a change answered before a restart" config_set '{"gui": {"displayOffMin": 12}}' '"displayOffMin": 12'
+    pid=$(main_pid)
+    guest systemctl restart tallyport.service || true
+    check "restarted, the value kept" guest "test \$(systemctl show tallyport.service -p MainPID --value) != $pid && grep -qx 'displayOffMin=12' /var/lib/tallyport/gui.conf"
+    check "a change answered right before a reboot" config_set '{"gui": {"displayOffMin": 13}}' '"displayOffMin": 13'
+    guest systemctl reboot || true
+    sleep 20
+    wait_for_machine
+    check "after the reboot the service is active" wait_active 0
+    check "and the value kept" guest "grep -qx 'displayOffMin=13' /var/lib/tallyport/gui.conf"
+}
+
+test_6() {
+    echo "device-test: 6. a power cut"
+    [ -n "$qemu_pid" ] || boot
+    wait_active 0 || true
+    # Passengers every 300 ms from the simulator, then a settings save, then the cut.
+    guest "systemctl stop tallyport-sim; systemd-run --unit=sim-flow /usr/local/bin/tallyport-sim --pace 300 --passengers-only" >/dev/null
+    sleep 10
+    local before
+    before=$(events)
+    guest "mosquitto_pub -h 127.0.0.1 -t vorn/ui/config/set -m '{\"gui\": {\"displayOffMin\": 9}}'"
+    monitor system_reset
+    echo "  reset during validations (${before:-?} events a moment before) and a settings save"
+    kernel_at=
+    wait_for_machine
+    check "service came up by itself" wait_active 0
+    check "gui.conf whole and readable" guest "grep -q '^\[log\]' /var/lib/tallyport/gui.conf"
+    check "serial number file kept" guest "test -s /etc/serialnumber"
+    check "event log present, no more than one event lost (${before:-?} before, $(events) after)" \
+        test "$(events)" -ge "$(( ${before:-1} - 1 ))"
+    guest "ls -la /var/lib/tallyport" | sed 's/^/    /' || true
+    guest "journalctl -b -u tallyport.service -q -o cat | grep -i 'dropped\|cut short\|corrupt\|temporar'" | sed 's/^/    /' || true
+    guest "systemctl start tallyport-sim" || true
+}
+
+# One block, read whole before it runs: an edit of this file during a run
+# changes nothing in it.
+{
+start=$SECONDS
+[ "${DEVICE_REUSE:-0}" = 1 ] && [ -f "$run/disk.qcow2" ] || install_package
+if [ "${only[*]}" = shell ]; then
+    # A machine to look at by hand; it runs until this script is stopped.
+    boot
+    echo "device-test: ssh -i $key -p $ssh_port root@127.0.0.1 (monitor: socat - UNIX-CONNECT:$monitor)"
+    wait "$qemu_pid"
+fi
+wanted 1 && test_1
+wanted 2 && test_2
+wanted 3 && test_3
+wanted 4 && test_4
+wanted 5 && test_5
+wanted 6 && test_6
+stop_machine
+echo "device-test: $arch in $((SECONDS - start)) s, screens in $screens"
+if [ "$failures" -gt 0 ]; then
+    echo "device-test: $failures check(s) failed"
+    exit 1
+fi
+echo "device-test: all checks passed"
+exit 0
+}
