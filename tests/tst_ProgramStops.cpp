@@ -5,6 +5,7 @@
 #include "BrokerFixture.h"
 #include "TestPeer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,6 +42,11 @@ private:
     // Starts the program in dir with its files there; syncDelayMs > 0 gives
     // it a card whose every sync takes that long.
     bool start(QProcess &ui, const QTemporaryDir &dir, int syncDelayMs, const QByteArray &gui = {});
+    // Started, and connected with its configuration published: it takes sets.
+    bool launch(QProcess &ui, const QTemporaryDir &dir, TestPeer &peer, int syncDelayMs,
+                const QByteArray &gui = {});
+    // Until the program has logged text; what it logged is kept in log.
+    static bool waitForLog(QProcess &ui, QByteArray &log, const char *text);
     static int shutdownDelayIn(const QString &path)
     {
         return QSettings(path, QSettings::IniFormat).value(QStringLiteral("gui/shutdownDelaySec")).toInt();
@@ -82,6 +88,33 @@ bool tst_ProgramStops::start(QProcess &ui, const QTemporaryDir &dir, int syncDel
     return ui.waitForStarted(10000);
 }
 
+bool tst_ProgramStops::launch(QProcess &ui, const QTemporaryDir &dir, TestPeer &peer, int syncDelayMs,
+                              const QByteArray &gui)
+{
+    if (!peer.connectTo(m_broker.port()) || !peer.subscribe(QStringLiteral("vorn/#")))
+        return false;
+    if (!start(ui, dir, syncDelayMs, gui))
+        return false;
+    if (!peer.waitFor(c_config, 60000)) {
+        qWarning("%s", ui.readAll().constData());
+        return false;
+    }
+    peer.clear();
+    return true;
+}
+
+bool tst_ProgramStops::waitForLog(QProcess &ui, QByteArray &log, const char *text)
+{
+    QDeadlineTimer deadline(30000);
+    while (!log.contains(text)) {
+        if (deadline.hasExpired() || ui.state() != QProcess::Running)
+            return false;
+        ui.waitForReadyRead(100);
+        log += ui.readAll();
+    }
+    return true;
+}
+
 void tst_ProgramStops::answeredSetIsInTheFileAfterAStop_data()
 {
     QTest::addColumn<int>("syncDelayMs");
@@ -97,15 +130,10 @@ void tst_ProgramStops::answeredSetIsInTheFileAfterAStop()
     for (int round = 0; round < 3; ++round) {
         QTemporaryDir dir;
         TestPeer peer;
-        QVERIFY(peer.connectTo(m_broker.port()));
-        QVERIFY(peer.subscribe(QStringLiteral("vorn/ui/#")));
         QProcess ui;
-        QVERIFY2(start(ui, dir, syncDelayMs), qPrintable(ui.errorString()));
-        // Connected and published what holds: now it answers sets.
-        QVERIFY2(peer.waitFor(c_config, 30000), ui.readAll().constData());
+        QVERIFY(launch(ui, dir, peer, syncDelayMs));
 
         const int value = 1000 + 17 * round + syncDelayMs;
-        peer.clear();
         QVERIFY(
             peer.publish(c_set, QStringLiteral(R"({"gui": {"shutdownDelaySec": %1}})").arg(value).toUtf8()));
         QVERIFY(peer.waitFor(c_config, 10000));
@@ -148,16 +176,14 @@ void tst_ProgramStops::secondSignalEndsTheStopAtOnce()
 {
     QTemporaryDir dir;
     TestPeer peer;
-    QVERIFY(peer.connectTo(m_broker.port()));
-    QVERIFY(peer.subscribe(QStringLiteral("vorn/ui/#")));
     QProcess ui;
-    QVERIFY(start(ui, dir, 3000));
-    QVERIFY2(peer.waitFor(c_config, 60000), ui.readAll().constData());
-    peer.clear();
+    QVERIFY(launch(ui, dir, peer, 3000));
     // A save under way: the stop waits for it.
     QVERIFY(peer.publish(c_set, QByteArrayLiteral(R"({"gui": {"shutdownDelaySec": 77}})")));
-    QTest::qWait(300);
+    QByteArray log;
+    QVERIFY2(waitForLog(ui, log, "Shutdown delay changed : 77"), log.constData());
     ::kill(pid_t(ui.processId()), SIGTERM);
+    QVERIFY2(waitForLog(ui, log, "Stopping on SIGTERM"), log.constData());
     QTest::qWait(500);
     QCOMPARE(ui.state(), QProcess::Running);
     ::kill(pid_t(ui.processId()), SIGTERM);
@@ -173,20 +199,17 @@ void tst_ProgramStops::anEditWhileASaveWaitsIsKept()
 {
     QTemporaryDir dir;
     TestPeer peer;
-    QVERIFY(peer.connectTo(m_broker.port()));
-    QVERIFY(peer.subscribe(QStringLiteral("vorn/ui/#")));
     QProcess ui;
-    QVERIFY(start(ui, dir, 1000));
-    QVERIFY2(peer.waitFor(c_config, 60000), ui.readAll().constData());
+    QVERIFY(launch(ui, dir, peer, 1000));
     const QString path = dir.filePath(QStringLiteral("gui.conf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
 
-    peer.clear();
     QVERIFY(peer.publish(c_set, QByteArrayLiteral(R"({"gui": {"shutdownDelaySec": 91}})")));
-    QTest::qWait(300);
+    QByteArray log;
+    QVERIFY2(waitForLog(ui, log, "Shutdown delay changed : 91"), log.constData());
     // Written in place from the file as the editor loaded it, before the set.
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(before + "\n[other]\ntoken=kept\n");
@@ -207,13 +230,10 @@ void tst_ProgramStops::powerOffWaitsForTheFiles()
 {
     QTemporaryDir dir;
     TestPeer peer;
-    QVERIFY(peer.connectTo(m_broker.port()));
-    QVERIFY(peer.subscribe(QStringLiteral("vorn/#")));
     QProcess ui;
     // Each save syncs twice (the file, its folder): longer than the pause
     // between announcing the shutdown and requesting it.
-    QVERIFY(start(ui, dir, 2500, "shutdownDelaySec=0\n"));
-    QVERIFY2(peer.waitFor(c_config, 60000), ui.readAll().constData());
+    QVERIFY(launch(ui, dir, peer, 2500, "shutdownDelaySec=0\n"));
 
     QVERIFY(peer.publish(c_set, QByteArrayLiteral(R"({"gui": {"displayOffMin": 13}})")));
     QVERIFY(peer.publish(QStringLiteral("vorn/board/event"),
