@@ -67,7 +67,10 @@ QString AtomicFile::target(const QString &path)
 bool AtomicFile::open(QString *error)
 {
     const bool existed = QFileInfo::exists(m_path);
-    if (!m_file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: the save file's commit does not see a write that fails as
+    // its buffer is flushed (a full card), and would put an empty file in
+    // the old one's place.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const int refused = folderRefusal(m_path);
         if ((m_options & InPlaceFallback) && (refused == EACCES || refused == EPERM || refused == EROFS)
             && QFileInfo(m_path).isFile() && ::access(QFile::encodeName(m_path).constData(), W_OK) == 0) {
@@ -104,6 +107,14 @@ bool AtomicFile::commit(QString *error)
         return true;
     if (!m_file.isOpen())
         return false;
+    // The save file syncs before its rename but ignores a sync that fails (a
+    // card that lost the data): synced here first, a failure keeps the old file.
+    if (::fdatasync(m_file.handle()) != 0 && errno != EINVAL) {
+        if (error)
+            *error = describe("cannot write", errno);
+        m_file.cancelWriting();
+        return false;
+    }
     if (!m_file.commit()) {
         if (error)
             *error = describe("cannot replace the file", m_file.errorString());

@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 namespace {
 QByteArray readAll(const QString &path)
@@ -113,6 +116,32 @@ private Q_SLOTS:
         QCOMPARE(
             QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
             QStringList {QStringLiteral("gui.conf")});
+    }
+
+    // A card that takes only part of the new text (full, or here a limit on
+    // the size of a file): the replace fails and the old file stays whole,
+    // never cut short or emptied.
+    void aWriteTheCardRefusesKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("gui.conf"));
+        const QByteArray old = "[gui]\nsettingsPin=4826\n";
+        QVERIFY(AtomicFile::replace(path, old, AtomicFile::Secret, nullptr));
+
+        struct rlimit before;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const bool replaced = AtomicFile::replace(path, QByteArray(4096, 'x'), AtomicFile::Secret, &error);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY(!replaced);
+        QVERIFY2(error.contains(QLatin1String("cannot write")), qPrintable(error));
+        QCOMPARE(readAll(path), old);
     }
 };
 
