@@ -664,12 +664,19 @@ class RabbitCentral:
         """rabbitmqctl as the administrator types it; users and permissions
         are the cluster's, so any running node does."""
         node = node or next((n for n in self.nodes if n["proc"] is not None and n["proc"].alive()), self.nodes[0])
-        result = subprocess.run([os.path.join(RABBIT_BIN, "rabbitmqctl"), "-n", node["name"]] + list(args),
-                                env=self.env(node), user="rabbitmq", group="rabbitmq", extra_groups=[],
-                                cwd=node["dir"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-        out = result.stdout.decode(errors="replace")
+        for attempt in range(3):
+            result = subprocess.run([os.path.join(RABBIT_BIN, "rabbitmqctl"), "-n", node["name"]] + list(args),
+                                    env=self.env(node), user="rabbitmq", group="rabbitmq", extra_groups=[],
+                                    cwd=node["dir"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    timeout=timeout)
+            out = result.stdout.decode(errors="replace")
+            # The tool's own connection to the node (a TLS handshake of a
+            # fresh Erlang VM) may time out on busy cores; the command itself
+            # was then not run, and is tried again.
+            if result.returncode == 0 or "attempted to contact" not in out:
+                break
         if result.returncode != 0:
-            raise RuntimeError("rabbitmqctl %s: %s" % (args[0], out.strip()[-400:]))
+            raise RuntimeError("rabbitmqctl %s: %s" % (args[0], out.strip()[:600]))
         return out
 
     def enrol(self, name):
@@ -1165,8 +1172,12 @@ class Fleet:
             self.pki = Pki(self.folder)
         if a.central == "rabbitmq":
             # REVOKED1 has a user: its certificate alone must keep it out.
+            # The full run enrols INTRUDER1 with the administrator's commands;
+            # the short one has it from the start (each command is an Erlang
+            # VM of its own, many seconds on busy cores).
+            names = ["FLEET%04d" % (i + 1) for i in range(a.devices)] + ["REVOKED1"]
             self.central = RabbitCentral(self.folder, ports, dist_base, self.record, self.pki,
-                                         ["FLEET%04d" % (i + 1) for i in range(a.devices)] + ["REVOKED1"])
+                                         names + (["INTRUDER1"] if a.locks_only else []))
         else:
             self.central = Central(self.folder, ports, self.record, self.pki)
         self.devices = [Device(self.folder, i + 1, device_base + i, self.central, self.build, self.pki, self.secret,
@@ -1530,7 +1541,10 @@ class Fleet:
         v311 = mqtt.MQTTv311
         t0 = now()
         intruder_id = self.pki.enrol("INTRUDER1")
-        self.central.enrol("INTRUDER1")
+        if not self.args.locks_only:
+            t = now()
+            self.central.enrol("INTRUDER1")
+            self.figure("a device enrolled centrally (4 commands)", "%.1f s" % (now() - t))
         cid = "tallyport-INTRUDER1"
         payload = json.dumps({"gui": {"displayOffMin": 99}})
 
@@ -1623,6 +1637,7 @@ class Fleet:
         self.central.deploy_crl()
         t_delete = now()
         self.central.revoke(victim.id)
+        took, t_delete = now() - t_delete, now()
         cut = None
         end = now() + 15
         while now() < end and cut is None:
@@ -1630,7 +1645,7 @@ class Fleet:
                 f.seek(offset)
                 tail = f.read()
             if "Connecting bridge" in tail or "Socket error on client" in tail or "Client local." in tail:
-                cut = now() - t_delete
+                cut = max(0.0, now() - t_delete)
             time.sleep(0.1)
         time.sleep(10)
         ups = [d for _, d in self.operator.ups_since(t) if d == victim.id]
@@ -1640,7 +1655,8 @@ class Fleet:
             tail = f.read()
         self.check("%s revoked in service" % victim.id, cut is not None and not ups,
                    "%s; %d tries refused since" % (
-                       "cut %.1f s after the user was deleted" % cut if cut is not None else "not cut",
+                       "cut %.1f s after delete_user (which took %.1f s)" % (cut, took)
+                       if cut is not None else "not cut",
                        tail.count("Connecting bridge")))
         self.check("the other devices meanwhile", not bounced, "%d reconnected" % len(bounced))
 
