@@ -961,6 +961,14 @@ class Operator:
         every device on its node at once."""
         for kind in self.KINDS:
             link.publish("%s/all/vorn/ui/%s/get" % (PREFIX, kind), "{}")
+        if self.home is not None:
+            # Its only link: bridges that came up before it and whose own
+            # subscriptions were not yet in place miss that one request, and
+            # no "1" of theirs will come again. Ask each until it answers.
+            t = now()
+            with self.lock:
+                for device in self.ids:
+                    self.pending[device] = (t, t)
 
     def publish(self, topic, payload):
         for link in self.links:
@@ -1437,6 +1445,8 @@ class Fleet:
         done = self.wait_complete(t_up, a.timeout, check_local)
         self.check("central view complete again", len(done) == n, "%d of %d devices, %s after the restart" % (
             len(done), n, "%.1f s" % (max(done.values()) - t_up) if done else "-"))
+        if len(done) < n:
+            say("  not complete: " + " ".join(sorted(set(d.id for d in devices) - set(done))[:20]))
         self.burst("after the outage", t_up, set(d.id for d in devices), cpu0)
         self.figure("central memory per bridge connection", "%.0f KiB" % (
             (self.central.rss() - rss_empty) / max(1, len(done))))
