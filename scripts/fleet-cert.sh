@@ -120,7 +120,8 @@ authorityKeyIdentifier = keyid
 [central]
 basicConstraints = critical, CA:FALSE
 keyUsage = critical, digitalSignature
-extendedKeyUsage = serverAuth
+# clientAuth too: clustered central nodes show it to each other.
+extendedKeyUsage = serverAuth, clientAuth
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
 subjectAltName = \${ENV::FLEET_SAN}

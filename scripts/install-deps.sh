@@ -23,6 +23,8 @@ packages=(
     valgrind
     # the fleet's locks and rehearsal (tools/fleet): its clients, the capture, the certificates
     python3-paho-mqtt tcpdump openssl
+    # the fleet's central cluster (tools/fleet runs its own nodes, ports and epmd)
+    rabbitmq-server
 )
 
 missing=()
@@ -45,3 +47,10 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# The package starts a broker of the machine's own on installation; the fleet
+# rehearsal runs nodes of its own, so one installed here only for that is
+# stopped and left disabled (it would take memory and CPU from every test).
+if [[ " ${missing[*]} " == *" rabbitmq-server "* ]] && [ -d /run/systemd/system ]; then
+    "${sudo_cmd[@]}" systemctl disable --now rabbitmq-server.service || true
+fi

@@ -2,9 +2,11 @@
 """A fleet of validators on one machine, bridged to three central brokers.
 
 Started by tools/fleet/fleet.sh, which installs and builds what is needed.
-Everything runs on 127.0.0.1 under a run folder of its own: three central
-mosquitto nodes configured from the package's central example (mutual TLS,
-the user taken from the certificate, topic permissions per device), and per
+Everything runs on 127.0.0.1 under a run folder of its own: a cluster of three
+central RabbitMQ nodes configured from the package's central example (MQTT
+over mutual TLS only, the user taken from the certificate, topic permissions
+per device, TLS between the nodes; --central mosquitto: three separate
+mosquitto brokers from the mosquitto example instead), and per
 device a mosquitto with the bridge the package ships, the program on the
 offscreen platform and the device-service simulator. The fleet CA, the
 devices' certificates and the back office's identity are made with
@@ -175,10 +177,18 @@ class Link:
                                 tls_version=ssl.PROTOCOL_TLS_CLIENT)
         self.client.reconnect_delay_set(0.2, 1)
         self.client.on_connect = self._connected
-        self.client.on_disconnect = lambda client, userdata, rc: self.connected.clear()
         self.client.on_message = self._message
-        self.client.connect_async(address[0], address[1], keepalive=20)
+        # A list of addresses: the next one whenever the connection is lost.
+        self.addresses = list(address) if isinstance(address, list) else [address]
+        self.client.on_disconnect = self._lost
+        self.client.connect_async(self.addresses[0][0], self.addresses[0][1], keepalive=20)
         self.client.loop_start()
+
+    def _lost(self, client, userdata, rc):
+        self.connected.clear()
+        if len(self.addresses) > 1 and rc != 0:
+            self.addresses = self.addresses[1:] + self.addresses[:1]
+            client.connect_async(self.addresses[0][0], self.addresses[0][1], keepalive=20)
 
     def _connected(self, client, userdata, flags, rc):
         if rc != 0:
@@ -213,24 +223,30 @@ class Probe(mqtt.Client):
     SUBACK and PUBACK answered, what it received, and whether the broker
     closed it."""
 
-    def __init__(self, name, client_id=None):
-        super().__init__(client_id=client_id or "%s-%d" % (name, os.getpid()), protocol=mqtt.MQTTv5)
+    def __init__(self, name, client_id=None, protocol=mqtt.MQTTv5):
+        super().__init__(client_id=client_id or "%s-%d" % (name, os.getpid()), protocol=protocol)
         self.connack = None
         self.suback = []
         self.puback = {}
         self.received = []
         self.closed = False
+        self.closed_at = None
         self.on_connect = self._connack
         self.on_subscribe = lambda client, userdata, mid, codes, props=None: self.suback.extend(
-            c.getName() for c in codes)
+            c.getName() if hasattr(c, "getName") else c for c in codes)
         self.on_message = lambda client, userdata, message: self.received.append(message.topic)
         self.on_disconnect = self._closed
 
     def _connack(self, client, userdata, flags, code, props=None):
-        self.connack = code.getName() if hasattr(code, "getName") else str(code)
+        # MQTT 5 names its reason codes; 3.1.1 has numbers, 0 the same success.
+        if hasattr(code, "getName"):
+            self.connack = code.getName()
+        else:
+            self.connack = "Success" if code == 0 else "%d (%s)" % (code, mqtt.connack_string(code))
 
     def _closed(self, client, userdata, code, props=None):
         self.closed = True
+        self.closed_at = now()
 
     # paho 1.6 reads a PUBACK's reason code and drops it; what the broker
     # answered is the point here, so it is kept before the usual handling.
@@ -343,7 +359,8 @@ class Pki:
     def __init__(self, folder):
         self.dir = os.path.join(folder, "ca")
         self._run("ca", self.dir)
-        self._run("central", self.dir, "127.0.0.1")
+        # Both names: the devices reach it by address, the other nodes by host name.
+        self._run("central", self.dir, "127.0.0.1", "localhost")
         self._run("backoffice", self.dir)
         self.ca = os.path.join(self.dir, "ca.crt")
         self.crl = os.path.join(self.dir, "crl.pem")
@@ -477,6 +494,281 @@ class Central:
     def stop(self):
         for node in self.nodes:
             self.halt(node)
+
+
+RABBIT_BIN = "/usr/lib/rabbitmq/bin"
+
+
+def group_pids(pgid):
+    """Every process of a process group (a node is a script, the Erlang VM and its helpers)."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            fields = proc_stat(int(entry))
+            if fields and int(fields[2]) == pgid:
+                pids.append(int(entry))
+    return pids
+
+
+def own_by(path, user, mode=0o400):
+    pw = pwd.getpwnam(user)
+    os.chown(path, pw.pw_uid, pw.pw_gid)
+    os.chmod(path, mode)
+
+
+def device_permissions(name):
+    """What a device's user may do, as an administrator sets it on enrolment:
+    its own session queues, and topics (MQTT's / is the routing key's .)
+    under fleet/<its name>/ for writing, there and fleet/all/ for reading."""
+    queue = "mqtt-subscription-tallyport-%s(qos0|qos1)" % name
+    return ({"configure": "^%s$" % queue, "write": "^(amq\\.topic|%s)$" % queue,
+             "read": "^(amq\\.topic|%s)$" % queue},
+            {"write": "^%s\\.{username}\\." % PREFIX, "read": "^%s\\.({username}|all)\\." % PREFIX})
+
+
+BACKOFFICE_PERMISSIONS = ({"configure": "^mqtt-subscription-%s" % BACKOFFICE,
+                           "write": "^(amq\\.topic|mqtt-subscription-%s.*)$" % BACKOFFICE,
+                           "read": "^(amq\\.topic|mqtt-subscription-%s.*)$" % BACKOFFICE},
+                          {"write": "^%s\\." % PREFIX, "read": "^%s\\." % PREFIX})
+
+
+class RabbitCentral:
+    """Three RabbitMQ nodes in one cluster, configured from the package's
+    central example (MQTT over mutual TLS only, the user from the
+    certificate, topic permissions per device, TLS between the nodes), with
+    their own epmd, node names, ports and folders: a rabbitmq-server of the
+    machine's own is left alone. Every node reaches every device, so a
+    bridge moves only when its node fails."""
+
+    cluster = True
+
+    def __init__(self, folder, base, dist_base, record, pki, ids):
+        self.folder = os.path.join(folder, "central")
+        self.record = record
+        self.pki = pki
+        self.epmd_port = dist_base
+        self.epmd = None
+        self.hash_name = None
+        self.cookie = "FLEET%016d" % random.SystemRandom().randrange(10 ** 16)
+        os.makedirs(self.folder, exist_ok=True)
+        os.chmod(self.folder, 0o755)
+        self.names = ["fleet%d-%d@localhost" % (i, os.getpid()) for i in range(1, NODES + 1)]
+        self.nodes = [self.node(i, base + i, dist_base + i) for i in range(1, NODES + 1)]
+        # The fleet's users at once (an administrator adds them one by one,
+        # as enrol() does; a definitions file is the same for 50).
+        users, permissions, topics = [], [], []
+        for name in list(ids) + [BACKOFFICE]:
+            users.append({"name": name, "password_hash": "", "tags": "",
+                          "hashing_algorithm": "rabbit_password_hashing_sha256"})
+            res, top = BACKOFFICE_PERMISSIONS if name == BACKOFFICE else device_permissions(name)
+            permissions.append(dict(res, user=name, vhost="/"))
+            topics.append(dict(top, user=name, vhost="/", exchange="amq.topic"))
+        with open(os.path.join(self.folder, "definitions.json"), "w") as f:
+            json.dump({"users": users, "vhosts": [{"name": "/"}], "permissions": permissions,
+                       "topic_permissions": topics}, f)
+        for top, dirs, files in os.walk(self.folder):
+            for name in dirs + files:
+                path = os.path.join(top, name)
+                if not name.endswith(".key"):
+                    own_by(path, "rabbitmq", 0o700 if name in dirs else 0o600)
+            own_by(top, "rabbitmq", 0o755)
+
+    def node(self, i, port, dist):
+        d = os.path.join(self.folder, "n%d" % i)
+        os.makedirs(os.path.join(d, "home"), exist_ok=True)
+        os.makedirs(os.path.join(d, "crl"), exist_ok=True)
+        node = {"index": i, "dir": d, "name": self.names[i - 1], "port": port, "dist": dist, "proc": None}
+        with open(os.path.join(d, "home", ".erlang.cookie"), "w") as f:
+            f.write(self.cookie)
+        own_by(os.path.join(d, "home", ".erlang.cookie"), "rabbitmq", 0o400)
+        with open(os.path.join(ROOT, "debian", "rabbitmq-central.conf")) as f:
+            example = [line for line in f.read().splitlines() if line and not line.startswith("#")]
+        lines = []
+        for line in example:
+            key = line.split(" = ")[0]
+            if key.startswith("cluster_formation.classic_config.nodes."):
+                n = int(key.rsplit(".", 1)[1])
+                line = "%s = %s" % (key, self.names[n - 1])
+            elif key == "mqtt.listeners.ssl.default":
+                line = "%s = 127.0.0.1:%d" % (key, port) if self.pki else "mqtt.listeners.tcp.default = 127.0.0.1:%d" % port
+            elif key == "mqtt.listeners.tcp" and not self.pki:
+                continue
+            elif key in ("mqtt.ssl_cert_login", "ssl_cert_login_from") and not self.pki:
+                continue
+            elif key == "mqtt.allow_anonymous" and not self.pki:
+                line = "mqtt.allow_anonymous = true"
+            lines.append(line)
+        lines += ["load_definitions = %s" % os.path.join(self.folder, "definitions.json"),
+                  "log.console = false", "log.file.level = info"]
+        with open(os.path.join(d, "rabbitmq.conf"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        with open(os.path.join(d, "enabled_plugins"), "w") as f:
+            f.write("[rabbitmq_mqtt].\n")
+        with open(os.path.join(d, "advanced.config"), "w") as f:
+            f.write("[].\n")
+        if self.pki:
+            crt, key = self.pki.central()
+            for name, source in (("ca.crt", self.pki.ca), ("central.crt", crt), ("central.key", key)):
+                shutil.copyfile(source, os.path.join(d, name))
+                os.chmod(os.path.join(d, name), 0o644)
+            own_by(os.path.join(d, "central.key"), "rabbitmq", 0o400)
+            for example, name in (("rabbitmq-central.advanced.config", "advanced.config"),
+                                  ("rabbitmq-central-dist.config", "dist.config")):
+                with open(os.path.join(ROOT, "debian", example)) as f:
+                    text = f.read().replace("/etc/rabbitmq/fleet/", d + "/")
+                with open(os.path.join(d, name), "w") as f:
+                    f.write(text)
+            self._crl(node)
+        return node
+
+    def _crl(self, node):
+        """The CRL under its hash name, replaced at once (read at each handshake)."""
+        name = subprocess.run(["openssl", "crl", "-hash", "-noout", "-in", self.pki.crl], check=True,
+                              stdout=subprocess.PIPE).stdout.decode().strip() + ".r0"
+        target = os.path.join(node["dir"], "crl", name)
+        shutil.copyfile(self.pki.crl, target + ".new")
+        own_by(target + ".new", "rabbitmq", 0o644)
+        os.replace(target + ".new", target)
+
+    def deploy_crl(self):
+        for node in self.nodes:
+            self._crl(node)
+
+    def env(self, node):
+        d = node["dir"]
+        dist = ""
+        if self.pki:
+            dist = "-proto_dist inet_tls -ssl_dist_optfile %s " % os.path.join(d, "dist.config")
+        return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.path.join(d, "home"),
+                "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+                "ERL_EPMD_PORT": str(self.epmd_port), "ERL_EPMD_ADDRESS": "127.0.0.1",
+                "RABBITMQ_NODENAME": node["name"], "RABBITMQ_NODE_IP_ADDRESS": "127.0.0.1",
+                "RABBITMQ_DIST_PORT": str(node["dist"]),
+                "RABBITMQ_CONFIG_FILE": os.path.join(d, "rabbitmq.conf"),
+                "RABBITMQ_ADVANCED_CONFIG_FILE": os.path.join(d, "advanced.config"),
+                "RABBITMQ_CONF_ENV_FILE": os.path.join(d, "rabbitmq-env.conf"),
+                "RABBITMQ_ENABLED_PLUGINS_FILE": os.path.join(d, "enabled_plugins"),
+                "RABBITMQ_MNESIA_BASE": os.path.join(d, "mnesia"),
+                "RABBITMQ_MNESIA_DIR": os.path.join(d, "mnesia", "node"),
+                "RABBITMQ_QUORUM_DIR": os.path.join(d, "mnesia", "quorum"),
+                "RABBITMQ_LOG_BASE": os.path.join(d, "log"),
+                "RABBITMQ_FEATURE_FLAGS_FILE": os.path.join(d, "feature_flags"),
+                "RABBITMQ_PID_FILE": os.path.join(d, "pid"),
+                "RABBITMQ_CTL_ERL_ARGS": dist.strip(),
+                # One scheduler without busy waiting: the machine is shared
+                # with the devices.
+                "RABBITMQ_SERVER_ADDITIONAL_ERL_ARGS": dist + "+S 1:1 +sbwt none +sbwtdcpu none +sbwtdio none "
+                                                       "-kernel inet_dist_use_interface {127,0,0,1}"}
+
+    def ctl(self, *args, node=None, timeout=120):
+        """rabbitmqctl as the administrator types it; users and permissions
+        are the cluster's, so any running node does."""
+        node = node or next((n for n in self.nodes if n["proc"] is not None and n["proc"].alive()), self.nodes[0])
+        for attempt in range(3):
+            result = subprocess.run([os.path.join(RABBIT_BIN, "rabbitmqctl"), "-n", node["name"]] + list(args),
+                                    env=self.env(node), user="rabbitmq", group="rabbitmq", extra_groups=[],
+                                    cwd=node["dir"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    timeout=timeout)
+            out = result.stdout.decode(errors="replace")
+            # The tool's own connection to the node (a TLS handshake of a
+            # fresh Erlang VM) may time out on busy cores; the command itself
+            # was then not run, and is tried again.
+            if result.returncode == 0 or "attempted to contact" not in out:
+                break
+        if result.returncode != 0:
+            raise RuntimeError("rabbitmqctl %s: %s" % (args[0], out.strip()[:600]))
+        return out
+
+    def enrol(self, name):
+        """A device's user, as docs/fleet.md has the administrator add it."""
+        res, top = device_permissions(name)
+        self.ctl("add_user", name, "%032x" % random.SystemRandom().getrandbits(128))
+        self.ctl("clear_password", name)
+        self.ctl("set_permissions", name, res["configure"], res["write"], res["read"])
+        self.ctl("set_topic_permissions", name, "amq.topic", top["write"], top["read"])
+
+    def revoke(self, name):
+        """Its user deleted: its connections on every node closed, new ones refused."""
+        self.ctl("delete_user", name)
+
+    def start_epmd(self):
+        if self.epmd is None or not self.epmd.alive():
+            self.epmd = Process(["epmd", "-port", str(self.epmd_port), "-address", "127.0.0.1"], self.record,
+                                os.path.join(self.folder, "epmd.log"))
+
+    def start(self, node):
+        self.start_epmd()
+        node["proc"] = Process([os.path.join(RABBIT_BIN, "rabbitmq-server")], self.record,
+                               os.path.join(node["dir"], "server.out"), env=self.env(node), cwd=node["dir"],
+                               user="rabbitmq", group="rabbitmq", extra_groups=[])
+
+    def await_up(self, node, timeout=240):
+        """Until the node has booted with its plugins: the MQTT listener opens last."""
+        end = now() + timeout
+        while now() < end:
+            if node["proc"] is None or not node["proc"].alive():
+                raise RuntimeError("node %s exited; see %s" % (node["name"], node["dir"]))
+            try:
+                socket.create_connection(("127.0.0.1", node["port"]), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.2)
+        raise RuntimeError("node %s did not start within %d s" % (node["name"], timeout))
+
+    def form(self):
+        """The first node alone (on a first start it founds the cluster; on a
+        restart it was the last stopped), then the two others together."""
+        self.start(self.nodes[0])
+        self.await_up(self.nodes[0])
+        for node in self.nodes[1:]:
+            self.start(node)
+        for node in self.nodes[1:]:
+            self.await_up(node)
+
+    def running(self):
+        out = self.ctl("cluster_status", "--formatter", "json")
+        return json.loads(out[out.index("{"):]).get("running_nodes", []) if "{" in out else []
+
+    def kill(self, node):
+        """As a power cut would: the whole group at once."""
+        if node["proc"] is not None:
+            node["proc"].signal(signal.SIGKILL)
+            node["proc"].popen.wait()
+            node["proc"] = None
+
+    def halt(self, node):
+        if node["proc"] is not None:
+            node["proc"].stop(60)
+            node["proc"] = None
+
+    def addresses(self):
+        return [("127.0.0.1", n["port"]) for n in self.nodes]
+
+    def pids(self):
+        pids = []
+        for n in self.nodes:
+            if n["proc"] is not None and n["proc"].alive():
+                pids += group_pids(n["proc"].pid)
+        return pids
+
+    def cpu(self):
+        return {p: proc_cpu(p) for p in self.pids()}
+
+    def cpu_since(self, before):
+        return sum(c - before.get(p, 0.0) for p, c in self.cpu().items())
+
+    def rss(self):
+        return sum(proc_memory(p)[0] for p in self.pids())
+
+    def log(self, node):
+        return os.path.join(node["dir"], "log", node["name"] + ".log")
+
+    def stop(self):
+        for node in self.nodes[::-1]:
+            self.halt(node)
+        if self.epmd is not None:
+            self.epmd.stop(5)
+            self.epmd = None
 
 
 # ------------------------------------------------------------- device side
@@ -615,8 +907,9 @@ class Operator:
 
     KINDS = ("info", "status", "config")
 
-    def __init__(self, ids, addresses, tls):
+    def __init__(self, ids, addresses, tls, home=None):
         self.ids = set(ids)
+        self.home = home
         self.lock = threading.Lock()
         self.view = {i: {} for i in ids}
         self.counts = {i: 0 for i in ids}
@@ -624,10 +917,13 @@ class Operator:
         self.bridge_ups = []        # (time, device id)
         self.pending = {}           # device id: (bridge up since, last asked)
         self.foreign = []           # topics seen that no device of the fleet should have made
+        # On a cluster every node reaches every device: one connection, to
+        # the next node when its own fails; otherwise one on each broker.
+        groups = [addresses[::-1]] if home is not None else addresses
         self.links = [Link("%s-%d" % (BACKOFFICE, i), a, ["%s/#" % PREFIX],
                            lambda topic, payload, retained, i=i: self._on_message(i, topic, payload, retained),
                            tls=tls, on_connect=self._on_connect)
-                      for i, a in enumerate(addresses, 1)]
+                      for i, a in enumerate(groups, 1)]
         self._stop = False
         self._asker = threading.Thread(target=self._ask_again, name="asker", daemon=True)
         self._asker.start()
@@ -665,6 +961,14 @@ class Operator:
         every device on its node at once."""
         for kind in self.KINDS:
             link.publish("%s/all/vorn/ui/%s/get" % (PREFIX, kind), "{}")
+        if self.home is not None:
+            # Its only link: bridges that came up before it and whose own
+            # subscriptions were not yet in place miss that one request, and
+            # no "1" of theirs will come again. Ask each until it answers.
+            t = now()
+            with self.lock:
+                for device in self.ids:
+                    self.pending[device] = (t, t)
 
     def publish(self, topic, payload):
         for link in self.links:
@@ -709,7 +1013,7 @@ class Operator:
             self.view[device][kind] = (t, value, retained)
             ask = kind == "bridge" and value == "1" and not retained
             if kind == "bridge" and value == "1":
-                self.where[device] = node
+                self.where[device] = node if self.home is None else self.home[device]
                 # A retained one came up before this link did: its time is
                 # an upper bound.
                 self.bridge_ups.append((t, device))
@@ -840,7 +1144,10 @@ class Fleet:
     def start_capture(self):
         """The central listeners' traffic as anyone on the path would see it."""
         path = os.path.join(self.folder, "central.pcap")
-        ports = " or ".join("tcp port %d" % n["port"] for n in self.central.nodes)
+        # With a cluster, the links between its nodes too: they carry what
+        # crosses nodes.
+        ports = " or ".join("tcp port %d" % p for n in self.central.nodes for p in (n["port"], n.get("dist"))
+                            if p is not None)
         self.capture = (Process(["tcpdump", "-i", "lo", "-n", "-U", "-Z", "root", "-w", path, ports], self.record,
                                 os.path.join(self.folder, "tcpdump.log")), path)
         end = now() + 10
@@ -860,27 +1167,44 @@ class Fleet:
     def run(self):
         a = self.args
         started = now()
-        say("fleet: %d devices, %s, seed %d, run folder %s" % (
-            a.devices, "locked (mutual TLS, permissions)" if self.locked else "open (plain MQTT)", a.seed,
-            self.folder))
+        say("fleet: %d devices, %s, central %s, seed %d, run folder %s" % (
+            a.devices, "locked (mutual TLS, permissions)" if self.locked else "open (plain MQTT)", a.central,
+            a.seed, self.folder))
         ports = free_block(NODES + 2)
-        device_base = free_block(a.devices, avoid=range(ports, ports + NODES + 2))
+        dist_base = free_block(NODES + 1, avoid=range(ports, ports + NODES + 2))
+        device_base = free_block(a.devices, avoid=list(range(ports, ports + NODES + 2)) +
+                                 list(range(dist_base, dist_base + NODES + 1)))
         self.storm_port = ports + NODES + 1
         if self.locked:
             t = now()
             self.pki = Pki(self.folder)
-        self.central = Central(self.folder, ports, self.record, self.pki)
+        if a.central == "rabbitmq":
+            # REVOKED1 has a user: its certificate alone must keep it out.
+            # The full run enrols INTRUDER1 with the administrator's commands;
+            # the short one has it from the start (each command is an Erlang
+            # VM of its own, many seconds on busy cores).
+            names = ["FLEET%04d" % (i + 1) for i in range(a.devices)] + ["REVOKED1"]
+            self.central = RabbitCentral(self.folder, ports, dist_base, self.record, self.pki,
+                                         names + (["INTRUDER1"] if a.locks_only else []))
+        else:
+            self.central = Central(self.folder, ports, self.record, self.pki)
         self.devices = [Device(self.folder, i + 1, device_base + i, self.central, self.build, self.pki, self.secret,
                                light=a.locks_only)
                         for i in range(a.devices)]
         if self.locked:
             self.figure("fleet CA and %d device certificates" % a.devices, "%.1f s" % (now() - t))
         self.start_capture()
+        t = now()
         self.central.form()
+        if a.central == "rabbitmq":
+            self.figure("central cluster formed", "%s running, %.1f s" % (
+                len(self.central.running()), now() - t))
         rss_empty = self.central.rss()
         ids = [d.id for d in self.devices]
         tls = self.pki.identity(BACKOFFICE) if self.locked else None
-        self.operator = Operator(ids, self.central.addresses(), tls)
+        home = ({d.id: d.index % NODES + 1 for d in self.devices}
+                if getattr(self.central, "cluster", False) else None)
+        self.operator = Operator(ids, self.central.addresses(), tls, home)
         if not self.operator.connected(30):
             raise RuntimeError("the back office cannot reach every central node")
         if a.locks_only:
@@ -1121,6 +1445,8 @@ class Fleet:
         done = self.wait_complete(t_up, a.timeout, check_local)
         self.check("central view complete again", len(done) == n, "%d of %d devices, %s after the restart" % (
             len(done), n, "%.1f s" % (max(done.values()) - t_up) if done else "-"))
+        if len(done) < n:
+            say("  not complete: " + " ".join(sorted(set(d.id for d in devices) - set(done))[:20]))
         self.burst("after the outage", t_up, set(d.id for d in devices), cpu0)
         self.figure("central memory per bridge connection", "%.0f KiB" % (
             (self.central.rss() - rss_empty) / max(1, len(done))))
@@ -1136,20 +1462,34 @@ class Fleet:
         if a.storm <= 0:
             return
         say("\n== a storm of %d connections on one node" % a.storm)
-        # A node of its own, configured as the others but for the client ids:
-        # the storm's clients share one certificate, which there would take
-        # each other's sessions over.
-        node = self.central.node("storm", self.storm_port, skip=("use_username_as_clientid",))
-        self.central.start(node)
-        self.central.await_up(node)
+        cluster = getattr(self.central, "cluster", False)
+        if cluster:
+            # A node of the cluster, as the fleet's bridges would find it; the
+            # clients are the back office's identity, whose permissions take
+            # any client id of its own (a client id is registered by the whole
+            # cluster, so its CPU is the three nodes').
+            node = self.central.nodes[-1]
+            tls = self.pki.identity(BACKOFFICE) if self.locked else None
+            name = BACKOFFICE + "-storm"
+            pids = lambda: group_pids(node["proc"].pid)
+            cpu_of = lambda: sum(self.central.cpu().values())
+        else:
+            # A node of its own, configured as the others but for the client
+            # ids: the storm's clients share one certificate, which there would
+            # take each other's sessions over.
+            node = self.central.node("storm", self.storm_port, skip=("use_username_as_clientid",))
+            self.central.start(node)
+            self.central.await_up(node)
+            tls = self.pki.identity(self.devices[0].id) if self.locked else None
+            name = "storm"
+            pids = lambda: [node["proc"].pid]
+            cpu_of = lambda: proc_cpu(node["proc"].pid)
         address = ("127.0.0.1", node["port"])
-        tls = self.pki.identity(self.devices[0].id) if self.locked else None
         clients, times, lock = [], [], threading.Lock()
-        pid = node["proc"].pid
-        rss0, cpu0 = proc_memory(pid)[0], proc_cpu(pid)
+        rss0, cpu0 = sum(proc_memory(p)[0] for p in pids()), cpu_of()
 
         def one(k):
-            c = mqtt.Client(client_id="storm-%d-%d" % (os.getpid(), k), clean_session=True)
+            c = mqtt.Client(client_id="%s-%d-%d" % (name, os.getpid(), k), clean_session=True)
             if tls is not None:
                 c.tls_set(ca_certs=tls[0], certfile=tls[1], keyfile=tls[2], tls_version=ssl.PROTOCOL_TLS_CLIENT)
             got = threading.Event()
@@ -1174,16 +1514,17 @@ class Fleet:
             th.join()
         wall = now() - t0
         time.sleep(1)
-        rss1, cpu1 = proc_memory(pid)[0], proc_cpu(pid)
+        rss1, cpu1 = sum(proc_memory(p)[0] for p in pids()), cpu_of()
         self.figure("connected", "%d of %d in %.1f s" % (len(times), a.storm, wall))
         self.figure("connection time (TCP%s, CONNACK)" % (", TLS" if tls else ""), spread(times))
-        self.figure("node CPU", "%.2f s (%.2f ms per connection)" % (
+        self.figure("cluster CPU" if cluster else "node CPU", "%.2f s (%.2f ms per connection)" % (
             cpu1 - cpu0, (cpu1 - cpu0) * 1000 / max(1, len(times))))
         self.figure("node memory per connection", "%.0f KiB" % ((rss1 - rss0) / max(1, len(times))))
         for c in clients:
             c.disconnect()
             c.loop_stop()
-        self.central.halt(node)
+        if not cluster:
+            self.central.halt(node)
 
     def open_exposure(self):
         """What the open run puts on the central link, for comparison."""
@@ -1200,7 +1541,146 @@ class Fleet:
                 ("configuration text (\"displayOffMin\")", b"displayOffMin"),
                 ("topic names (\"vorn/ui/config\")", b"vorn/ui/config")]
 
+    def locks_cluster(self):
+        """The locks on the RabbitMQ cluster: what it refuses it answers by
+        closing the connection."""
+        say("\n== the locks")
+        devices = self.devices
+        first, other = devices[0], devices[-1]
+        addresses = self.central.addresses()
+        v311 = mqtt.MQTTv311
+        t0 = now()
+        intruder_id = self.pki.enrol("INTRUDER1")
+        if not self.args.locks_only:
+            t = now()
+            self.central.enrol("INTRUDER1")
+            self.figure("a device enrolled centrally (4 commands)", "%.1f s" % (now() - t))
+        cid = "tallyport-INTRUDER1"
+        payload = json.dumps({"gui": {"displayOffMin": 99}})
+
+        # An enrolled device's own certificate used to reach another device
+        # and the whole fleet: each try on a connection of its own, since the
+        # first refusal ends it.
+        tries = [("publish on %s's config/set" % other.id, "pub", "%s/%s/vorn/ui/config/set" % (PREFIX, other.id)),
+                 ("publish on fleet/all/", "pub", "%s/all/vorn/ui/config/set" % PREFIX),
+                 ("publish as %s (its info)" % other.id, "pub", "%s/%s/vorn/ui/info" % (PREFIX, other.id)),
+                 ("subscribe to %s's prefix" % other.id, "sub", "%s/%s/#" % (PREFIX, other.id)),
+                 ("subscribe to #", "sub", "#")]
+        received = []
+        for i, (label, kind, topic) in enumerate(tries):
+            intruder = Probe("intruder", client_id=cid, protocol=v311)
+            ok = intruder.attempt(addresses[i % len(addresses)], intruder_id)
+            if not ok:
+                self.check(label, False, "could not connect: %s" % intruder.connack)
+                continue
+            t = now()
+            if kind == "pub":
+                mid = intruder.publish(topic, payload, qos=1).mid
+            else:
+                intruder.subscribe(topic, 1)
+            end = now() + 5
+            while now() < end and not intruder.closed:
+                time.sleep(0.02)
+            answered = (intruder.puback.get(mid) is not None) if kind == "pub" else bool(intruder.suback)
+            self.check(label, intruder.closed and not answered, "%s, %s" % (
+                "answered" if answered else "no answer",
+                "disconnected after %.0f ms" % ((intruder.closed_at - t) * 1000) if intruder.closed
+                else "still connected"))
+            received += [r for r in intruder.received if not r.startswith("%s/INTRUDER1/" % PREFIX)]
+            intruder.finish()
+        intruder = Probe("intruder", client_id=cid, protocol=v311)
+        intruder.attempt(addresses[0], intruder_id)
+        intruder.subscribe("%s/INTRUDER1/#" % PREFIX, 1)
+        mid = intruder.publish("%s/INTRUDER1/probe" % PREFIX, "own", qos=1).mid
+        time.sleep(1.5)
+        self.check("publish under its own prefix", intruder.puback.get(mid) is not None and not intruder.closed,
+                   "%s, %s" % ("answered" if intruder.puback.get(mid) is not None else "no answer",
+                               "disconnected" if intruder.closed else "still connected"))
+        received += [r for r in intruder.received if not r.startswith("%s/INTRUDER1/" % PREFIX)]
+        intruder.finish()
+        self.operator.ask(other.id)
+        time.sleep(2)
+        reached = [s for t, s in other.sets_seen if t >= t0 and b"99" in s]
+        self.check("of it reached %s" % other.id, not reached, "%d sets" % len(reached))
+        self.check("messages of others received", not received, "%d" % len(received))
+
+        # The same certificate with the other device's client id: refused,
+        # but the broker lets the new id go first and closes the other's
+        # connection (its bridge comes back by itself).
+        t1 = now()
+        thief = Probe("thief", client_id="tallyport-%s" % other.id, protocol=v311)
+        ok = thief.attempt(addresses[0], intruder_id)
+        thief.finish()
+        back = self.bridges_up(t1, {other.id}, 15)
+        bounced = [t for t, d in self.operator.ups_since(t1) if d == other.id]
+        self.figure("its connection as tallyport-%s" % other.id, "%s; %s's bridge %s" % (
+            "accepted" if ok else "refused (%s)" % thief.connack, other.id,
+            "knocked off, up again after %.1f s" % (min(bounced) - t1) if bounced else "stayed up"))
+        self.check("%s's bridge after that" % other.id, back == {other.id} or not bounced,
+                   "up" if back == {other.id} or not bounced else "down")
+
+        # Identities the central side must refuse before a word of MQTT.
+        say("")
+        self.pki.enrol("REVOKED1")
+        self.pki.revoke("REVOKED1")
+        self.central.deploy_crl()
+        other_ca = Pki(os.path.join(self.folder, "other"))
+        for label, tls in (("a revoked certificate (its user kept)", self.pki.identity("REVOKED1")),
+                           ("%s signed by another CA" % first.id, (self.pki.ca,) + other_ca.enrol(first.id)[1:]),
+                           ("no certificate", (self.pki.ca, None, None)),
+                           ("plain MQTT on the TLS port", None)):
+            probe = Probe("refused", client_id="tallyport-%s" % first.id if tls else None, protocol=v311)
+            ok = probe.attempt(addresses[1], tls)
+            self.check(label, not ok, probe.connack if ok else "refused (%s)" % probe.connack)
+            probe.finish()
+
+        # A device revoked in service: the new CRL on every node (read at the
+        # next handshake) and its user deleted (its connection closed on
+        # whichever node it is).
+        say("")
+        victim = devices[len(devices) // 2]
+        others = {d.id for d in devices} - {victim.id}
+        log = os.path.join(victim.dir, "mosquitto.log")
+        offset = os.path.getsize(log)
+        t = now()
+        self.pki.revoke(victim.id)
+        self.central.deploy_crl()
+        t_delete = now()
+        self.central.revoke(victim.id)
+        took, t_delete = now() - t_delete, now()
+        cut = None
+        end = now() + 15
+        while now() < end and cut is None:
+            with open(log, errors="replace") as f:
+                f.seek(offset)
+                tail = f.read()
+            if "Connecting bridge" in tail or "Socket error on client" in tail or "Client local." in tail:
+                cut = max(0.0, now() - t_delete)
+            time.sleep(0.1)
+        time.sleep(10)
+        ups = [d for _, d in self.operator.ups_since(t) if d == victim.id]
+        bounced = {d for _, d in self.operator.ups_since(t) if d in others}
+        with open(log, errors="replace") as f:
+            f.seek(offset)
+            tail = f.read()
+        self.check("%s revoked in service" % victim.id, cut is not None and not ups,
+                   "%s; %d tries refused since" % (
+                       "cut %.1f s after delete_user (which took %.1f s)" % (cut, took)
+                       if cut is not None else "not cut",
+                       tail.count("Connecting bridge")))
+        self.check("the other devices meanwhile", not bounced, "%d reconnected" % len(bounced))
+
+        # What crossed the central link and between the nodes.
+        say("")
+        data = self.stop_capture() or b""
+        self.check("capture of the central listeners and links", len(data) > 16 * 1024,
+                   "%d KiB" % (len(data) // 1024))
+        for label, needle in self.needles():
+            self.check("  %s" % label, needle not in data, "found" if needle in data else "not found")
+
     def locks(self):
+        if getattr(self.central, "cluster", False):
+            return self.locks_cluster()
         say("\n== the locks")
         devices = self.devices
         first, other = devices[0], devices[-1]
@@ -1387,6 +1867,8 @@ def main():
     parser.add_argument("--seed", type=int, default=None, help="replays a run's passengers, PIN and ports")
     parser.add_argument("--locks-only", action="store_true",
                         help="the locks alone, on a few devices without the program (the suite's short run)")
+    parser.add_argument("--central", choices=("rabbitmq", "mosquitto"), default="rabbitmq",
+                        help="a cluster of three RabbitMQ nodes, or three separate mosquitto brokers")
     parser.add_argument("--keep", action="store_true", help="keep the run folder (logs)")
     parser.add_argument("--sweep", metavar="FOLDER", help="stop what a killed run left and remove its folder")
     args = parser.parse_args()
@@ -1402,6 +1884,9 @@ def main():
         # brokers' user, tcpdump) and tcpdump; without them it is skipped.
         if os.geteuid() != 0 or shutil.which("tcpdump") is None:
             say("fleet: skipped: the locks need root and tcpdump")
+            return 77
+        if args.central == "rabbitmq" and not os.path.exists(os.path.join(RABBIT_BIN, "rabbitmq-server")):
+            say("fleet: skipped: the central cluster needs rabbitmq-server")
             return 77
     if args.seed is None:
         args.seed = random.SystemRandom().randrange(10 ** 6)

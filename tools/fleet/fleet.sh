@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# A fleet on one machine: three central mosquitto nodes (mutual TLS, the user
-# taken from each certificate, topic permissions per device, as the package's
-# central example sets them) and N device stacks bridged to them (mosquitto
+# A fleet on one machine: a cluster of three central RabbitMQ nodes (MQTT over
+# mutual TLS only, the user taken from each certificate, topic permissions per
+# device, TLS between the nodes, as the package's central example sets them;
+# --central mosquitto: three separate mosquitto brokers) with their own ports,
+# node names and epmd, and N device stacks bridged to them (mosquitto
 # with the package's bridge and the device's own certificate, the program on
 # the offscreen platform, the device-service simulator), the scenarios and the
 # locks run against it and their figures printed. Everything on 127.0.0.1, in
@@ -23,13 +25,17 @@ build="${BUILD_DIR:-$root/build}"
 python=/usr/bin/python3
 
 need=()
-for p in mosquitto openssl tcpdump python3-paho-mqtt; do
+for p in mosquitto openssl tcpdump python3-paho-mqtt rabbitmq-server; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
     sudo=""; [ "$(id -u)" = 0 ] || sudo="sudo"
     $sudo apt-get update -q >/dev/null
     $sudo apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null
+    # The run starts nodes of its own; the machine's broker installed just now is not wanted.
+    if [[ " ${need[*]} " == *" rabbitmq-server "* ]] && [ -d /run/systemd/system ]; then
+        $sudo systemctl disable --now rabbitmq-server.service || true
+    fi
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
     bash "$root/scripts/install-deps.sh"
