@@ -2,7 +2,9 @@ import QtQuick 2.15
 import QtQuick.VirtualKeyboard 2.15 as Qvk
 
 // The on-screen keyboard the screens import: Qt's virtual keyboard, filling
-// the band the screen gives it (its own height follows its width alone).
+// the band the screen gives it. Left to itself its height follows its width
+// (150 px at 480), keys too small for a finger and a strip of screen above it
+// showing through.
 Item {
     id: root
 
@@ -35,7 +37,14 @@ Item {
     }
 
     width: parent ? parent.width : 480
-    height: panel.height
+    height: 250
+
+    Binding {
+        target: panel.keyboard.style
+        property: "keyboardDesignHeight"
+        value: panel.keyboard.style.keyboardDesignWidth * root.height / root.width
+        when: panel.keyboard.style !== null && root.width > 0 && root.height > 0
+    }
 
     Connections {
         target: Qvk.InputContext.inputEngine
