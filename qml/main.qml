@@ -12,7 +12,7 @@ ApplicationWindow {
     id: root
 
     // Every screen the controller can name, with its document. A document that
-    // is not in the bundle is reported once and its screen stays blank.
+    // does not load is reported once, and the controller chooses another screen.
     readonly property var screenDocuments: [{
             "name": "InitPage",
             "url": "screens/InitPage.qml"
@@ -65,9 +65,11 @@ ApplicationWindow {
     // is built the first time it is named: most days no technician comes,
     // and those two are more items than all the passengers' screens.
     readonly property var onDemandScreens: ["Login", "Settings"]
-    // Names whose document did not load or build: reported once, not at
-    // every naming.
+    // Names whose document did not load or build, with why: reported once,
+    // not at every naming; the controller is told at every naming, so that
+    // nobody stays before an empty screen.
     property var unavailableScreens: ({})
+    property string lastScreenError
 
     // Builds the named screens not built yet, in one change of the map.
     function buildScreens(names) {
@@ -81,7 +83,7 @@ ApplicationWindow {
                 continue
             var screen = createScreen(entry)
             if (!screen) {
-                unavailableScreens[entry.name] = true
+                unavailableScreens[entry.name] = lastScreenError
                 continue
             }
             built[entry.name] = screen
@@ -103,7 +105,8 @@ ApplicationWindow {
     function createScreen(entry) {
         var component = Qt.createComponent(Qt.resolvedUrl(entry.url), Component.PreferSynchronous)
         if (component.status !== Component.Ready) {
-            console.warn("[QML] Screen not available : " + entry.name + " (" + component.errorString().trim() + ")")
+            lastScreenError = component.errorString().trim()
+            console.warn("[QML] Screen not available : " + entry.name + " (" + lastScreenError + ")")
             return null
         }
         var full = fullWindowScreens.indexOf(entry.name) >= 0
@@ -118,6 +121,7 @@ ApplicationWindow {
                                                 "visible": root.currentScreen === entry.name
                                             })
         if (!screen) {
+            lastScreenError = "could not be created"
             console.warn("[QML] Screen could not be created : " + entry.name)
             return null
         }
@@ -149,8 +153,14 @@ ApplicationWindow {
     visible: true
     title: "Validator"
 
-    Component.onCompleted: buildScreens([currentScreen])
-    onCurrentScreenChanged: buildScreens([currentScreen])
+    function showScreen() {
+        buildScreens([currentScreen])
+        if (unavailableScreens[currentScreen] !== undefined)
+            manager.screenUnavailableRequest(currentScreen, unavailableScreens[currentScreen])
+    }
+
+    Component.onCompleted: showScreen()
+    onCurrentScreenChanged: showScreen()
     // The controller's warm-up of the result screens follows this, a turn
     // of the event loop later.
     onScreensInWindowChanged: buildScreens(passengerScreens())

@@ -5,12 +5,14 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config clang-format
-    qtbase5-dev qtdeclarative5-dev qtdeclarative5-dev-tools qtquickcontrols2-5-dev libqt5serialport5-dev libqt5svg5-dev
+    qtbase5-dev qtbase5-private-dev qtdeclarative5-dev qtdeclarative5-dev-tools qtquickcontrols2-5-dev libqt5serialport5-dev libqt5svg5-dev
     qttools5-dev qttools5-dev-tools
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
     qml-module-qtquick-controls2 qml-module-qtquick-templates2 qml-module-qtquick-layouts
     qml-module-qtquick-extras qml-module-qtgraphicaleffects qml-module-qtqml-models2
     qml-module-qttest qt5-image-formats-plugins
+    # the on-screen keyboard the screens' input method hands over to
+    qml-module-qtquick-virtualkeyboard qtvirtualkeyboard-plugin qml-module-qt-labs-folderlistmodel
     libmosquitto-dev mosquitto mosquitto-clients
     libqrcodegencpp-dev libsystemd-dev fonts-dejavu-core
     xvfb xauth x11-utils libgl1-mesa-dri imagemagick

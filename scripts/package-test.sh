@@ -50,6 +50,10 @@ mkdir -p /opt/vorn/tallyport
 printf '[events]\n1\\category=General\n1\\name=Installed by hand\n1\\timestamp=@DateTime(%s)\nsize=1\n' \
     "$stamp" > /opt/vorn/tallyport/events.ini
 
+# A device's own sound at one of the two paths the inspector service plays:
+# the package keeps it, also at purge, and places its own only where none is.
+printf 'RIFF the device own sound' > /opt/vorn/tallyport/Invalid.wav
+
 echo "package-test: install $deb"
 apt-get install -y -q --no-install-recommends "$deb" >/dev/null
 state=/var/lib/tallyport
@@ -66,11 +70,16 @@ check "first configuration in the state folder" grep -qx 'stderr=false' "$state/
 check "unit installed and enabled" test -L /etc/systemd/system/multi-user.target.wants/tallyport.service
 check "unit passes systemd-analyze verify" bash "$root/tests/package/verify-unit.sh" \
     /lib/systemd/system/tallyport.service
+check "package's Valid.wav placed where the inspector service plays it" \
+    cmp /usr/share/tallyport/sounds/Valid.wav /opt/vorn/tallyport/Valid.wav
+check "device's own Invalid.wav kept" grep -q 'the device own sound' /opt/vorn/tallyport/Invalid.wav
+check "package's sounds are WAV files" bash -c \
+    "for f in /usr/share/tallyport/sounds/Valid.wav /usr/share/tallyport/sounds/Invalid.wav; do head -c 12 \$f | grep -q WAVE || exit 1; done"
 check "environment file is a conffile" grep -qx /etc/default/tallyport /var/lib/dpkg/info/tallyport.conffiles
 # Only the program's folder, the system's unit, user, polkit and default
 # folders and the documentation: nothing else under /usr, nothing in /var.
 check "every file where it belongs" bash -c "! dpkg -L tallyport | grep -Ev \
-    '^/\\.$|^/opt(/vorn(/tallyport(/tallyport|/events\\.ini)?)?)?$|^/etc(/default(/tallyport)?)?$|^/lib(/systemd(/system(/tallyport\\.service)?)?)?$|^/usr(/lib(/sysusers\\.d(/tallyport\\.conf)?)?|/share(/doc(/tallyport(/.*)?)?|/lintian(/overrides(/tallyport)?)?|/polkit-1(/rules\\.d(/50-tallyport\\.rules)?)?)?)?$'"
+    '^/\\.$|^/opt(/vorn(/tallyport(/tallyport|/events\\.ini)?)?)?$|^/etc(/default(/tallyport)?)?$|^/lib(/systemd(/system(/tallyport\\.service)?)?)?$|^/usr(/lib(/sysusers\\.d(/tallyport\\.conf)?)?|/share(/doc(/tallyport(/.*)?)?|/tallyport(/sounds(/(Valid|Invalid)\\.wav)?)?|/lintian(/overrides(/tallyport)?)?|/polkit-1(/rules\\.d(/50-tallyport\\.rules)?)?)?)?$'"
 
 # The program as the service runs it: its own user, the state folder as working
 # directory, nothing on screen. The event log must reach the state folder
@@ -92,7 +101,7 @@ check "hand-installed event log moved, handed to the service and kept" \
 check "link beside the program left as it was" test -L /opt/vorn/tallyport/events.ini
 check "nothing written in the program's folder" \
     test "$(find /opt/vorn/tallyport -mindepth 1 | sort | tr '\n' ' ')" = \
-    "/opt/vorn/tallyport/events.ini /opt/vorn/tallyport/tallyport "
+    "/opt/vorn/tallyport/Invalid.wav /opt/vorn/tallyport/Valid.wav /opt/vorn/tallyport/events.ini /opt/vorn/tallyport/tallyport "
 
 echo "package-test: remove"
 apt-get remove -y -q tallyport >/dev/null
@@ -100,6 +109,10 @@ check "program gone" test ! -e "$program"
 check "state and environment file kept until purge" test -d "$state" -a -f /etc/default/tallyport
 echo "package-test: purge"
 apt-get purge -y -q tallyport >/dev/null
+check "device's own sound kept at purge, the package's taken" \
+    test "$(find /opt/vorn/tallyport -mindepth 1 | tr '\n' ' ')" = "/opt/vorn/tallyport/Invalid.wav "
+rm -f /opt/vorn/tallyport/Invalid.wav
+rmdir /opt/vorn/tallyport /opt/vorn 2>/dev/null || true
 left="$(leftovers)"
 check "nothing left after purge (left: ${left:-none})" test -z "$left"
 check "dpkg knows nothing of it" bash -c "! dpkg-query -W tallyport"

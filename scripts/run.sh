@@ -64,7 +64,6 @@ if ! timedatectl status >/dev/null 2>&1; then
     # The zone chosen on the Region page is the one reported from then on.
     export TIMEDATECTL_STANDIN_STATE="$demo/timezone"
 fi
-export QML2_IMPORT_PATH="$root/tools/stand-ins/qml${QML2_IMPORT_PATH:+:$QML2_IMPORT_PATH}"
 
 headless=0
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then

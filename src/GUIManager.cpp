@@ -164,6 +164,9 @@ void GUIManager::initQml()
     qmlRegisterType<IPv4>("com.vorn.network.ipv4", 1, 0, "IPv4");
     FirstFrame::registerType();
     TintedIconProvider::install(&m_engine);
+    // Modules of ours the screens import by name (the on-screen keyboard)
+    // travel in the bundle with them.
+    m_engine.addImportPath(QStringLiteral("qrc:/qml/imports"));
     TextureImageProvider::install(&m_engine);
 
     m_qmlContext->setContextProperty(QStringLiteral("manager"), this);
@@ -393,6 +396,24 @@ void GUIManager::saveDeviceIdRequest(const QString &deviceId)
     qInfo().noquote().nospace() << c_prefix << "Save Device Id request : " << deviceId;
     setDeviceId(deviceId);
     setIdleScreen();
+}
+
+void GUIManager::screenUnavailableRequest(const QString &name, const QString &why)
+{
+    // Told while the window follows the naming of that screen: the next
+    // naming waits until it is done.
+    QTimer::singleShot(0, this, [this, name, why] {
+        if (name != m_screen)
+            return;
+        const bool visit = m_session.sessionActive();
+        qWarning().noquote().nospace() << c_prefix << "WARN: Screen not available : " << name
+                                       << (visit ? " : maintenance session ended" : "")
+                                       << " : back to the passenger screens (" << why << ")";
+        if (visit)
+            m_session.logoutRequest(); // its end chooses the idle screen
+        else
+            setIdleScreen();
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -132,6 +132,10 @@ public Q_SLOTS:
     // The technician asks for more time (any touch gives it too).
     void settingsStayRequest();
     void saveDeviceIdRequest(const QString &deviceId);
+    // The window could not build the named screen (why: its loader's
+    // error). Nobody is left before an empty screen: the passengers' side
+    // comes back, ending a maintenance session.
+    void screenUnavailableRequest(const QString &name, const QString &why);
     // A maintenance page needs a reader while it waits for a card or a
     // barcode (a reader test, the configuration scan). Only in a session:
     // the passengers' screens keep their own rule.

@@ -3,6 +3,11 @@
 #include "Common/FirstFrame.h"
 
 #include <QtGlobal>
+#include <QtPlugin>
+
+// The input method of the screens' text fields; linked here, as every
+// program that shows the screens asks for the bundle.
+Q_IMPORT_PLUGIN(KeyboardInputContextPlugin)
 
 static void initBundle()
 {

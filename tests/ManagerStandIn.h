@@ -129,6 +129,7 @@ public slots:
         ++m_maintenanceRequests;
         emit maintenanceRequestsChanged();
     }
+    void screenUnavailableRequest(const QString &, const QString &) { }
     void saveDeviceIdRequest(const QString &deviceId)
     {
         m_savedDeviceId = deviceId;

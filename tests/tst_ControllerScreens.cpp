@@ -34,6 +34,7 @@ private slots:
     }
 
     void resultsLanguageAndMaintenanceGesture();
+    void unloadableScreenGivesThePassengersBack();
 
 public slots:
     // Watches the result screens' texts once both are built.
@@ -211,4 +212,47 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
 }
 
 QTEST_MAIN(tst_ControllerScreens)
+// A technician's screen whose document does not load (its keyboard module
+// missing, as on a device installed without it): the window is never left
+// showing only the backdrop, the visit ends and the log says why.
+void tst_ControllerScreens::unloadableScreenGivesThePassengersBack()
+{
+    ControllerHarness h(m_broker, {{QStringLiteral("gui/settingsPin"), QStringLiteral("4826")}});
+    GUIManager &manager = h.manager();
+    manager.load();
+    // Put before the program's own modules: the keyboard found is this one.
+    manager.engine().addImportPath(QStringLiteral(TALLYPORT_TEST_DATA_DIR "/unloadable-imports"));
+    auto *window = qobject_cast<QQuickWindow *>(manager.engine().rootObjects().value(0));
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(h.waitConnected());
+    h.setValidator(QStringLiteral("online"), true);
+    QTRY_COMPARE(manager.screen(), QStringLiteral("ScanScreens"));
+
+    // The PIN screen builds (it has no keyboard), and takes the PIN.
+    manager.setMaintenanceScreen();
+    QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("Login"))
+                && findItem(window->contentItem(), QStringLiteral("Login"))->isVisible());
+    manager.settingsLoginRequest(QStringLiteral("4826"));
+    QVERIFY(manager.session().sessionActive());
+    QTRY_VERIFY(h.log().contains(QStringLiteral("Screen not available : Settings")));
+    QTRY_COMPARE(manager.screen(), QStringLiteral("ScanScreens"));
+    QVERIFY(!manager.session().sessionActive());
+    QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("ScanScreens"))->isVisible());
+    const QStringList why
+        = h.log().lines().filter(QStringLiteral("[GUIManager] WARN: Screen not available : Settings"));
+    QCOMPARE(why.size(), 1);
+    QVERIFY2(why.first().contains(QStringLiteral("maintenance session ended"))
+                 && why.first().contains(QStringLiteral("QtQuick.ModuleNoDeviceHas")),
+             qPrintable(why.first()));
+
+    // Named again (a second visit), it is refused again, not left blank.
+    manager.setMaintenanceScreen();
+    QTRY_COMPARE(manager.screen(), QStringLiteral("Login"));
+    manager.settingsLoginRequest(QStringLiteral("4826"));
+    QTRY_COMPARE(h.log().count(QStringLiteral("[GUIManager] WARN: Screen not available : Settings")), 2);
+    QTRY_COMPARE(manager.screen(), QStringLiteral("ScanScreens"));
+    QVERIFY(!manager.session().sessionActive());
+}
+
 #include "tst_ControllerScreens.moc"

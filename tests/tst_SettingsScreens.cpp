@@ -92,6 +92,10 @@ void tst_SettingsScreens::initTestCase()
     m_window = qobject_cast<QQuickWindow *>(manager.engine().rootObjects().first());
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // The keyboard types into the focused field of the active window only,
+    // as on the device, where the one window is always active.
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
     QVERIFY(m_harness->waitConnected());
     m_harness->setValidator(QStringLiteral("degraded"));
 }

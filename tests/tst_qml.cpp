@@ -32,7 +32,8 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        engine->addImportPath(QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/qml"));
+        // The device's keyboard, as the program has it.
+        engine->addImportPath(QStringLiteral("qrc:/qml/imports"));
         new ManagerStandIn(engine, engine);
     }
 };

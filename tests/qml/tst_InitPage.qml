@@ -88,29 +88,29 @@ Item {
                     }]
         }
 
-        // Enter from a hardware key and from the on-screen panel go the same way.
+        // Enter from the on-screen panel and from a hardware key go the same way.
         function test_enter(data) {
             page.serialField.text = data.text
-            page.serialField.forceActiveFocus()
+            mouseClick(page.serialField)
             tryCompare(page, "keyboardShown", true)
-            keyClick(Qt.Key_Return)
+            page.keyboard.press("\u23ce")
             compare(page.confirmation.opened || page.confirmation.visible, data.opens)
             if (data.opens) {
                 tryCompare(page, "keyboardShown", false)
                 page.confirmation.close()
                 tryCompare(page.confirmation, "visible", false)
             } else {
-                compare(page.keyboardShown, true)
+                compare(page.serialField.text, data.text)
             }
 
             page.serialField.forceActiveFocus()
-            page.keyboard.press("\u23ce")
+            keyClick(Qt.Key_Return)
             compare(page.confirmation.opened || page.confirmation.visible, data.opens)
         }
 
         function test_keyboardTypesIntoField() {
             page.serialField.text = ""
-            page.serialField.forceActiveFocus()
+            mouseClick(page.serialField)
             tryCompare(page, "keyboardShown", true)
             tryCompare(page.keyboard, "y", page.height - page.keyboard.height)
             var keys = ["K", "1", "2", "3", "4", "5", "6", "7", "8", "9", "\u232b"]
@@ -119,6 +119,59 @@ Item {
             compare(page.serialField.text, "K12345678")
             page.hideKeyboard()
             tryCompare(page.keyboard, "y", page.height)
+        }
+
+        // The keyboard's own key under the finger: a key of the panel shown
+        // with the text asked for (its letters drawn in either case), or the
+        // key code for keys drawn as icons.
+        function keyOf(item, text) {
+            if (item.visible === false)
+                return null
+            if (item.key !== undefined && item.displayText !== undefined && item.enabled && item.width > 0
+                    && (typeof text === "number" ? item.key === text : item.displayText.toUpperCase() === text))
+                return item
+            for (var i = 0; i < item.children.length; ++i) {
+                var found = keyOf(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function tap(text) {
+            var key = null
+            tryVerify(function () {
+                key = keyOf(page.keyboard, text)
+                return key !== null
+            }, 2000, "no key " + text)
+            var centre = key.mapToItem(window, key.width / 2, key.height / 2)
+            verify(centre.y >= page.keyboard.y, "key " + text + " outside the panel")
+            mouseClick(window, centre.x, centre.y)
+        }
+
+        // A serial number typed with the keyboard's keys as a technician
+        // does: the letter, the switch to the digits, the digits, a mistake
+        // taken back, and Enter.
+        function test_realKeysTypeTheSerialNumber() {
+            page.serialField.text = ""
+            mouseClick(page.serialField)
+            tryCompare(page, "keyboardShown", true)
+            tryCompare(page.keyboard, "y", page.height - page.keyboard.height)
+            verify(page.keyboard.width <= window.width)
+            tap("K")
+            tap("&123")
+            var digits = ["1", "2", "3", "4", "5", "6", "7", "8", "9"]
+            for (var i = 0; i < digits.length; ++i)
+                tap(digits[i])
+            tap(Qt.Key_Backspace)
+            compare(page.serialField.text, "K12345678")
+            // The field stays above the keyboard.
+            var field = page.serialField.mapToItem(window, 0, page.serialField.height)
+            verify(field.y <= page.keyboard.y, "field under the keyboard")
+            tap(Qt.Key_Return)
+            tryCompare(page.confirmation, "opened", true)
+            verify(page.confirmation.text.indexOf("K12345678") > 0)
+            page.confirmation.close()
         }
 
         function test_confirmSaves() {
