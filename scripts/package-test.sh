@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${PACKAGE_DIR:-$root/build/package}"
 arch="$(dpkg --print-architecture)"
-version="$(sed -n 's/.*setApplicationVersion(QStringLiteral("\([^"]*\)")).*/\1/p' "$root/src/main.cpp")"
+version="$(bash "$root/scripts/package-version.sh")"
 deb="$out/tallyport_${version}_${arch}.deb"
 [ -f "$deb" ] || { echo "package-test: $deb missing: run scripts/package.sh" >&2; exit 1; }
 
@@ -56,7 +56,7 @@ state=/var/lib/tallyport
 program=/opt/vorn/tallyport/tallyport
 check "installed version is $version" test "$(dpkg-query -W -f='${Version}' tallyport)" = "$version"
 check "program answers --version offscreen" \
-    test "$(QT_QPA_PLATFORM=offscreen "$program" --version)" = "Tallyport $version"
+    test "$(QT_QPA_PLATFORM=offscreen "$program" --version)" = "Tallyport ${version%%+*}"
 check "program is root's and executable" test "$(stat -c %U:%a "$program")" = "root:755"
 check "events.ini beside the program links into the state folder" \
     test "$(readlink /opt/vorn/tallyport/events.ini)" = "$state/events.ini"
