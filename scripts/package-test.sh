@@ -66,11 +66,12 @@ check "first configuration in the state folder" grep -qx 'stderr=false' "$state/
 check "unit installed and enabled" test -L /etc/systemd/system/multi-user.target.wants/tallyport.service
 check "unit passes systemd-analyze verify" bash "$root/tests/package/verify-unit.sh" \
     /lib/systemd/system/tallyport.service
-check "environment file is a conffile" grep -qx /etc/default/tallyport /var/lib/dpkg/info/tallyport.conffiles
+check "environment file made from the package's copy, not a conffile (an upgrade asks nothing)" \
+    bash -c "cmp -s /etc/default/tallyport /usr/share/tallyport/environment && ! grep -qs /etc/default/tallyport /var/lib/dpkg/info/tallyport.conffiles"
 # Only the program's folder, the system's unit, user, polkit and default
 # folders and the documentation: nothing else under /usr, nothing in /var.
 check "every file where it belongs" bash -c "! dpkg -L tallyport | grep -Ev \
-    '^/\\.$|^/opt(/vorn(/tallyport(/tallyport|/events\\.ini)?)?)?$|^/etc(/default(/tallyport)?)?$|^/lib(/systemd(/system(/tallyport\\.service)?)?)?$|^/usr(/lib(/sysusers\\.d(/tallyport\\.conf)?)?|/share(/doc(/tallyport(/.*)?)?|/lintian(/overrides(/tallyport)?)?|/polkit-1(/rules\\.d(/50-tallyport\\.rules)?)?)?)?$'"
+    '^/\\.$|^/opt(/vorn(/tallyport(/tallyport|/events\\.ini)?)?)?$|^/etc(/default(/tallyport)?)?$|^/lib(/systemd(/system(/tallyport\\.service)?)?)?$|^/usr(/lib(/sysusers\\.d(/tallyport\\.conf)?)?|/share(/doc(/tallyport(/.*)?)?|/tallyport(/environment)?|/lintian(/overrides(/tallyport)?)?|/polkit-1(/rules\\.d(/50-tallyport\\.rules)?)?)?)?$'"
 
 # The program as the service runs it: its own user, the state folder as working
 # directory, nothing on screen. The event log must reach the state folder
