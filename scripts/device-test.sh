@@ -38,7 +38,9 @@ amd64)
     sim="$build/tools/simulator/tallyport-sim"
     ;;
 arm64)
-    qemu=(qemu-system-aarch64 -machine virt -cpu max)
+    # Pointer authentication with QEMU's own cipher instead of the
+    # architecture's, which without acceleration costs much of the time.
+    qemu=(qemu-system-aarch64 -machine virt -cpu max,pauth-impdef=on)
     console=ttyAMA0
     deb="${PACKAGE_DIR:-$root/build/cross/package}/tallyport_${version}_arm64.deb"
     sim="${CROSS_DIR:-$root/build/cross}/arm64/tools/simulator/tallyport-sim"
