@@ -406,6 +406,19 @@ test_3() {
     guest systemd-analyze security tallyport.service --no-pager > "$run/test3-security.txt" 2>&1 || true
     echo "  systemd-analyze security: $(tail -n 1 "$run/test3-security.txt")"
     sed -n 's/^✗ \(.*\)/    flagged: \1/p' "$run/test3-security.txt" | cut -c1-110
+    # Each directive still flagged is named in the unit's comments with the
+    # reason it stays open (the word after "~" for a list, else the name).
+    guest cat /lib/systemd/system/tallyport.service > "$run/test3-unit.txt" || true
+    local flag word unexplained=
+    for flag in $(sed -n 's/^✗ \([^ ]*\) .*/\1/p' "$run/test3-security.txt"); do
+        case "$flag" in
+        *=~*) word=$(sed 's/.*=~//; s/(\([^|)]*\).*/\1/' <<< "$flag") ;;
+        *) word=${flag%%=*} ;;
+        esac
+        grep '^#' "$run/test3-unit.txt" | grep -qF -- "$word" || unexplained="$unexplained $flag"
+    done
+    check "every directive still flagged has its reason in the unit (${unexplained:- none missing})" \
+        test -s "$run/test3-security.txt" -a -z "$unexplained"
 }
 
 test_4() {
@@ -582,12 +595,15 @@ test_7() {
     fi
     check "a downgrade is refused clearly unless asked for" grep -q 'downgrade' "$run/test7-downgrade.txt"
     pid=$(main_pid)
-    apt=$(guest "apt-get install -y -q --allow-downgrades /root/$(basename "$old") < /dev/null 2>&1; echo exit \$?") || true
+    # A version from before the environment file was the operator's ships it
+    # as a conffile again, which dpkg finds already there: keep the operator's.
+    apt=$(guest "apt-get install -y -q --allow-downgrades -o Dpkg::Options::=--force-confold /root/$(basename "$old") < /dev/null 2>&1; echo exit \$?") || true
     echo "$apt" > "$run/test7-downgrade-allowed.txt"
-    check "with --allow-downgrades: done without a question" grep -qx 'exit 0' "$run/test7-downgrade-allowed.txt"
+    check "with --allow-downgrades (and --force-confold): done without a question" grep -qx 'exit 0' "$run/test7-downgrade-allowed.txt"
     check "the old version back" test "$(installed)" = "$old_version"
     check "and running" wait_active "$pid" 120
     check "the configuration still kept" guest "grep -qx 'displayOffMin=18' /var/lib/tallyport/gui.conf"
+    check "and the operator's line in /etc/default/tallyport" guest "grep -qx 'TALLYPORT_OPTIONS=-v 3' /etc/default/tallyport"
 }
 
 # One block, read whole before it runs: an edit of this file during a run
