@@ -551,7 +551,7 @@ test_7() {
     wait_active 0 || true
     check "the old version runs" test "$(installed)" = "$old_version"
     check "a configuration change answered by the old version" config_set '{"gui": {"displayOffMin": 17}}' '"displayOffMin": 17'
-    guest "systemctl stop tallyport-sim; systemd-run --unit=sim-flow /usr/local/bin/tallyport-sim --pace 300 --passengers-only" >/dev/null
+    guest "systemctl stop tallyport-sim; systemd-run --unit=sim-flow /usr/local/bin/tallyport-sim --pace 300 --passengers-only" >/dev/null 2>&1
     sleep 15
     guest "systemctl stop sim-flow; systemctl start tallyport-sim" >/dev/null 2>&1 || true
     sleep 2
@@ -610,7 +610,8 @@ test_7() {
 # changes nothing in it.
 {
 start=$SECONDS
-[ "${DEVICE_REUSE:-0}" = 1 ] && [ -f "$run/disk.qcow2" ] || install_package
+# The upgrade alone installs the earlier package itself.
+[ "${DEVICE_REUSE:-0}" = 1 ] && [ -f "$run/disk.qcow2" ] || [ "${only[*]}" = 7 ] || install_package
 if [ "${only[*]}" = shell ]; then
     # A machine to look at by hand; it runs until this script is stopped.
     boot
