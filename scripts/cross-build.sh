@@ -199,13 +199,16 @@ main() {
 
         if [ "$package" = 1 ]; then
             start=$SECONDS
-            in_root env CCACHE_DIR=/src/build/cross/ccache PACKAGE_DIR=/src/build/cross/package \
+            # The checkout's history is outside the build root: the version is
+            # numbered here.
+            version="$(bash "$root/scripts/package-version.sh")"
+            in_root env CCACHE_DIR=/src/build/cross/ccache PACKAGE_DIR=/src/build/cross/package PACKAGE_VERSION="$version" \
                 nice -n 10 bash /src/scripts/package.sh "$arch" > "$work/package-$arch.log" 2>&1 || {
                 tail -n 40 "$work/package-$arch.log" >&2
                 exit 1
             }
             grep '^package: built' "$work/package-$arch.log"
-            deb="$(ls "$work/package/tallyport_"*"_$arch.deb")"
+            deb="$work/package/tallyport_${version}_$arch.deb"
             dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Architecture|Installed-Size|Depends):'
             report="$(lintian --allow-root --show-overrides --fail-on none "$deb")"
             echo "$report" | grep -v '^N:' || true

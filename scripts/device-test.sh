@@ -28,7 +28,7 @@ build="${BUILD_DIR:-$root/build}"
 mirror="${DEVICE_MIRROR:-http://deb.debian.org/debian}"
 # Debian's Python, which has the imaging module the captures are compared with.
 py=/usr/bin/python3
-version="$(sed -n 's/.*setApplicationVersion(QStringLiteral("\([^"]*\)")).*/\1/p' "$root/src/main.cpp")"
+version="$(bash "$root/scripts/package-version.sh")"
 
 case "$arch" in
 amd64)
@@ -38,7 +38,9 @@ amd64)
     sim="$build/tools/simulator/tallyport-sim"
     ;;
 arm64)
-    qemu=(qemu-system-aarch64 -machine virt -cpu max)
+    # Pointer authentication with QEMU's own cipher instead of the
+    # architecture's, which without acceleration costs much of the time.
+    qemu=(qemu-system-aarch64 -machine virt -cpu max,pauth-impdef=on)
     console=ttyAMA0
     deb="${PACKAGE_DIR:-$root/build/cross/package}/tallyport_${version}_arm64.deb"
     sim="${CROSS_DIR:-$root/build/cross}/arm64/tools/simulator/tallyport-sim"
@@ -404,6 +406,19 @@ test_3() {
     guest systemd-analyze security tallyport.service --no-pager > "$run/test3-security.txt" 2>&1 || true
     echo "  systemd-analyze security: $(tail -n 1 "$run/test3-security.txt")"
     sed -n 's/^✗ \(.*\)/    flagged: \1/p' "$run/test3-security.txt" | cut -c1-110
+    # Each directive still flagged is named in the unit's comments with the
+    # reason it stays open (the word after "~" for a list, else the name).
+    guest cat /lib/systemd/system/tallyport.service > "$run/test3-unit.txt" || true
+    local flag word unexplained=
+    for flag in $(sed -n 's/^✗ \([^ ]*\) .*/\1/p' "$run/test3-security.txt"); do
+        case "$flag" in
+        *=~*) word=$(sed 's/.*=~//; s/(\([^|)]*\).*/\1/' <<< "$flag") ;;
+        *) word=${flag%%=*} ;;
+        esac
+        grep '^#' "$run/test3-unit.txt" | grep -qF -- "$word" || unexplained="$unexplained $flag"
+    done
+    check "every directive still flagged has its reason in the unit (${unexplained:- none missing})" \
+        test -s "$run/test3-security.txt" -a -z "$unexplained"
 }
 
 test_4() {
@@ -476,11 +491,127 @@ test_6() {
     guest "systemctl start tallyport-sim" || true
 }
 
+# The package of an earlier commit, built once from that commit's own sources
+# (git archive, so neither the checkout nor its worktrees change) with that
+# commit's scripts/package.sh, kept in the cache by commit. Its version is
+# lower than this checkout's: it counts fewer commits, and commits from before
+# the build number was introduced gave the program's version alone.
+previous_package() { # commit; the .deb on stdout
+    local commit dir version count
+    commit=$(git -C "$root" rev-parse --verify -q "$1^{commit}") || {
+        echo "device-test: no commit $1 in $root (DEVICE_PREVIOUS)" >&2
+        return 1
+    }
+    dir="$cache/previous/$commit"
+    if ! ls "$dir"/tallyport_*_"$arch".deb >/dev/null 2>&1; then
+        echo "device-test: building the package of $(git -C "$root" log -1 --format='%h (%ad, %s)' --date=short "$commit" | cut -c1-100)" >&2
+        rm -rf "$dir"
+        mkdir -p "$dir/tree"
+        git -C "$root" archive "$commit" | tar xf - -C "$dir/tree"
+        count=$(git -C "$root" rev-list --count "$commit")
+        version="$(sed -n 's/.*setApplicationVersion(QStringLiteral("\([^"]*\)")).*/\1/p' "$dir/tree/src/main.cpp")+git$count.$(git -C "$root" rev-parse --short=7 "$commit")"
+        PACKAGE_DIR="$dir/out" PACKAGE_VERSION="$version" nice bash "$dir/tree/scripts/package.sh" > "$dir/package.log" 2>&1 || {
+            tail -n 20 "$dir/package.log" >&2
+            echo "device-test: the package of $commit failed to build, log in $dir/package.log" >&2
+            return 1
+        }
+        mv "$dir/out"/tallyport_*_"$arch".deb "$dir/"
+        rm -rf "$dir/tree" "$dir/out"
+    fi
+    ls "$dir"/tallyport_*_"$arch".deb | head -n 1
+}
+
+installed() { guest "dpkg-query -W -f='\${Version}' tallyport" || true; }
+
+test_7() {
+    echo "device-test: 7. an upgrade"
+    if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+        echo "  skip: the earlier package is built for this machine's architecture only"
+        return 0
+    fi
+    local old new old_version new_version pid apt
+    old=$(previous_package "${DEVICE_PREVIOUS:-aff018b}") || { check "the earlier commit's package builds" false; return 0; }
+    new="$deb"
+    old_version=$(dpkg-deb -f "$old" Version)
+    new_version=$(dpkg-deb -f "$new" Version)
+    echo "  from $old_version to $new_version"
+    check "the new version sorts above the old one (dpkg --compare-versions)" \
+        dpkg --compare-versions "$new_version" gt "$old_version"
+    # A machine with the old package only, configured and holding events.
+    if [ -n "$qemu_pid" ]; then
+        guest systemctl poweroff >/dev/null 2>&1 || true
+        wait "$qemu_pid" 2>/dev/null || true
+        qemu_pid=
+    fi
+    local saved_deb="$deb"
+    deb="$old"
+    install_package || { deb="$saved_deb"; check "the old package installs" false; return 0; }
+    deb="$saved_deb"
+    boot
+    wait_active 0 || true
+    check "the old version runs" test "$(installed)" = "$old_version"
+    check "a configuration change answered by the old version" config_set '{"gui": {"displayOffMin": 17}}' '"displayOffMin": 17'
+    guest "systemctl stop tallyport-sim; systemd-run --unit=sim-flow /usr/local/bin/tallyport-sim --pace 300 --passengers-only" >/dev/null 2>&1
+    sleep 15
+    guest "systemctl stop sim-flow; systemctl start tallyport-sim" >/dev/null 2>&1 || true
+    sleep 2
+    # The operator's own line in the environment file, a conffile.
+    guest "sed -i 's/^TALLYPORT_OPTIONS=.*/TALLYPORT_OPTIONS=-v 3/' /etc/default/tallyport; systemctl restart tallyport.service"
+    wait_active 0 || true
+    local before
+    before=$(events)
+    guest "cp /var/lib/tallyport/events.ini /root/events.before; dpkg -L tallyport | sort > /root/old.list"
+    check "the old version holds events (${before:-none})" test "${before:-0}" -gt 0
+    pid=$(main_pid)
+
+    copy_in "$new" /root/
+    # No terminal and nothing on standard input: a conffile question fails the install.
+    apt=$(guest "apt-get install -y -q /root/$(basename "$new") < /dev/null 2>&1; echo exit \$?") || true
+    echo "$apt" > "$run/test7-upgrade.txt"
+    check "apt-get install ./new.deb: done without a question" grep -qx 'exit 0' "$run/test7-upgrade.txt"
+    grep -i 'conffile\|configuration file\|error\|warn' "$run/test7-upgrade.txt" | sed 's/^/    /' | cut -c1-150 || true
+    check "the new version installed" test "$(installed)" = "$new_version"
+    check "the service restarted on the new program" wait_active "$pid" 120
+    check "the running program is the new file, not the replaced one" \
+        guest "! readlink /proc/\$(systemctl show tallyport.service -p MainPID --value)/exe | grep -q deleted"
+    check "the configuration kept" guest "grep -qx 'displayOffMin=17' /var/lib/tallyport/gui.conf"
+    check "the operator's line in /etc/default/tallyport kept" guest "grep -qx 'TALLYPORT_OPTIONS=-v 3' /etc/default/tallyport"
+    check "every event kept (${before:-?} before, $(events) after)" \
+        guest "! grep -v '^size=' /root/events.before | grep -vxFf /var/lib/tallyport/events.ini"
+    check "a configuration change answered by the new version" config_set '{"gui": {"displayOffMin": 18}}' '"displayOffMin": 18'
+    guest "dpkg -L tallyport | sort > /root/new.list; comm -23 /root/old.list /root/new.list" > "$run/test7-old-only.txt" || true
+    check "nothing left of the old package ($(wc -l < "$run/test7-old-only.txt") of its paths not in the new one)" \
+        guest "for f in \$(comm -23 /root/old.list /root/new.list); do [ -d \"\$f\" ] || [ ! -e \"\$f\" ] || exit 1; done; \
+            ! find /etc /opt/vorn /lib/systemd /usr/lib/sysusers.d -name '*.dpkg-*' -o -name '*.ucf-*' | grep -q .; \
+            [ \$(dpkg -l | grep -c ' tallyport ') = 1 ]"
+
+    # Back to the old version: refused without being asked for, done when asked.
+    apt=$(guest "apt-get install -y -q /root/$(basename "$old") < /dev/null 2>&1; echo exit \$?") || true
+    echo "$apt" > "$run/test7-downgrade.txt"
+    if grep -qx 'exit 0' "$run/test7-downgrade.txt"; then
+        echo "  a downgrade without --allow-downgrades was done"
+    else
+        echo "  a downgrade without --allow-downgrades: $(grep '^E:' "$run/test7-downgrade.txt" | head -n 1)"
+    fi
+    check "a downgrade is refused clearly unless asked for" grep -q 'downgrade' "$run/test7-downgrade.txt"
+    pid=$(main_pid)
+    # A version from before the environment file was the operator's ships it
+    # as a conffile again, which dpkg finds already there: keep the operator's.
+    apt=$(guest "apt-get install -y -q --allow-downgrades -o Dpkg::Options::=--force-confold /root/$(basename "$old") < /dev/null 2>&1; echo exit \$?") || true
+    echo "$apt" > "$run/test7-downgrade-allowed.txt"
+    check "with --allow-downgrades (and --force-confold): done without a question" grep -qx 'exit 0' "$run/test7-downgrade-allowed.txt"
+    check "the old version back" test "$(installed)" = "$old_version"
+    check "and running" wait_active "$pid" 120
+    check "the configuration still kept" guest "grep -qx 'displayOffMin=18' /var/lib/tallyport/gui.conf"
+    check "and the operator's line in /etc/default/tallyport" guest "grep -qx 'TALLYPORT_OPTIONS=-v 3' /etc/default/tallyport"
+}
+
 # One block, read whole before it runs: an edit of this file during a run
 # changes nothing in it.
 {
 start=$SECONDS
-[ "${DEVICE_REUSE:-0}" = 1 ] && [ -f "$run/disk.qcow2" ] || install_package
+# The upgrade alone installs the earlier package itself.
+[ "${DEVICE_REUSE:-0}" = 1 ] && [ -f "$run/disk.qcow2" ] || [ "${only[*]}" = 7 ] || install_package
 if [ "${only[*]}" = shell ]; then
     # A machine to look at by hand; it runs until this script is stopped.
     boot
@@ -493,6 +624,7 @@ wanted 3 && test_3
 wanted 4 && test_4
 wanted 5 && test_5
 wanted 6 && test_6
+wanted 7 && test_7
 stop_machine
 echo "device-test: $arch in $((SECONDS - start)) s, screens in $screens"
 if [ "$failures" -gt 0 ]; then

@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${PACKAGE_DIR:-$root/build/package}"
 arch="$(dpkg --print-architecture)"
-version="$(sed -n 's/.*setApplicationVersion(QStringLiteral("\([^"]*\)")).*/\1/p' "$root/src/main.cpp")"
+version="$(bash "$root/scripts/package-version.sh")"
 deb="$out/tallyport_${version}_${arch}.deb"
 [ -f "$deb" ] || { echo "package-test: $deb missing: run scripts/package.sh" >&2; exit 1; }
 
@@ -60,7 +60,7 @@ state=/var/lib/tallyport
 program=/opt/vorn/tallyport/tallyport
 check "installed version is $version" test "$(dpkg-query -W -f='${Version}' tallyport)" = "$version"
 check "program answers --version offscreen" \
-    test "$(QT_QPA_PLATFORM=offscreen "$program" --version)" = "Tallyport $version"
+    test "$(QT_QPA_PLATFORM=offscreen "$program" --version)" = "Tallyport ${version%%+*}"
 check "program is root's and executable" test "$(stat -c %U:%a "$program")" = "root:755"
 check "events.ini beside the program links into the state folder" \
     test "$(readlink /opt/vorn/tallyport/events.ini)" = "$state/events.ini"
@@ -75,11 +75,12 @@ check "package's Valid.wav placed where the inspector service plays it" \
 check "device's own Invalid.wav kept" grep -q 'the device own sound' /opt/vorn/tallyport/Invalid.wav
 check "package's sounds are WAV files" bash -c \
     "for f in /usr/share/tallyport/sounds/Valid.wav /usr/share/tallyport/sounds/Invalid.wav; do head -c 12 \$f | grep -q WAVE || exit 1; done"
-check "environment file is a conffile" grep -qx /etc/default/tallyport /var/lib/dpkg/info/tallyport.conffiles
+check "environment file made from the package's copy, not a conffile (an upgrade asks nothing)" \
+    bash -c "cmp -s /etc/default/tallyport /usr/share/tallyport/environment && ! grep -qs /etc/default/tallyport /var/lib/dpkg/info/tallyport.conffiles"
 # Only the program's folder, the system's unit, user, polkit and default
 # folders and the documentation: nothing else under /usr, nothing in /var.
 check "every file where it belongs" bash -c "! dpkg -L tallyport | grep -Ev \
-    '^/\\.$|^/opt(/vorn(/tallyport(/tallyport|/events\\.ini)?)?)?$|^/etc(/default(/tallyport)?)?$|^/lib(/systemd(/system(/tallyport\\.service)?)?)?$|^/usr(/lib(/sysusers\\.d(/tallyport\\.conf)?)?|/share(/doc(/tallyport(/.*)?)?|/tallyport(/sounds(/(Valid|Invalid)\\.wav)?)?|/lintian(/overrides(/tallyport)?)?|/polkit-1(/rules\\.d(/50-tallyport\\.rules)?)?)?)?$'"
+    '^/\\.$|^/opt(/vorn(/tallyport(/tallyport|/events\\.ini)?)?)?$|^/etc(/default(/tallyport)?)?$|^/lib(/systemd(/system(/tallyport\\.service)?)?)?$|^/usr(/lib(/sysusers\\.d(/tallyport\\.conf)?)?|/share(/doc(/tallyport(/.*)?)?|/tallyport(/environment|/sounds(/(Valid|Invalid)\\.wav)?)?|/lintian(/overrides(/tallyport)?)?|/polkit-1(/rules\\.d(/50-tallyport\\.rules)?)?)?)?$'"
 
 # The program as the service runs it: its own user, the state folder as working
 # directory, nothing on screen. The event log must reach the state folder

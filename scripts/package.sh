@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package: build/package/tallyport_<version>_<arch>.deb, then
-# checks it with lintian. The version is the program's own version text.
+# checks it with lintian. The version is the program's own version text and the
+# build's number (scripts/package-version.sh), e.g. 1.0.21-1-g4a2310e+git301.0a1b2c3.
 #
 #     bash scripts/package.sh            # for this machine
 #     bash scripts/package.sh armhf      # cross-built (see scripts/cross-build.sh)
@@ -12,11 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 arch="${1:-$(dpkg --print-architecture)}"
 out="${PACKAGE_DIR:-$root/build/package}"
 
-version="$(sed -n 's/.*setApplicationVersion(QStringLiteral("\([^"]*\)")).*/\1/p' "$root/src/main.cpp")"
-if [ -z "$version" ]; then
-    echo "package: no version text found in src/main.cpp" >&2
-    exit 1
-fi
+version="$(bash "$root/scripts/package-version.sh")"
 
 if [ "$arch" = "$(dpkg --print-architecture)" ]; then
     bash "$root/scripts/install-deps.sh"
@@ -43,7 +40,7 @@ date="$(git -C "$root" log -1 --format=%aD 2>/dev/null || date -R)"
 cat > "$src/debian/changelog" <<CHANGELOG
 tallyport ($version) unstable; urgency=medium
 
-  * Built from the program's version $version.
+  * Built from the program's version ${version%%+*}.
 
  -- Tallyport developers <tallyport@vorn.example>  $date
 CHANGELOG
