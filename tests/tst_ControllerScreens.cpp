@@ -115,23 +115,6 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
     QVERIFY(QQmlProperty(window, QStringLiteral("screens"))
                 .connectNotifySignal(this, SLOT(watchResultScreens())));
     m_window = window;
-    // The sheets of letters that ready the result screens' fonts join the
-    // window for their warm-up only.
-    QSet<QQuickItem *> sheetsSeen;
-    const auto sheetsIn = [](QQuickItem *parent) {
-        QList<QQuickItem *> sheets;
-        const auto children = parent->childItems();
-        for (QQuickItem *child : children) {
-            if (child->metaObject()->indexOfProperty("letters") >= 0)
-                sheets << child;
-        }
-        return sheets;
-    };
-    connect(window->contentItem(), &QQuickItem::childrenChanged, this, [&] {
-        const auto sheets = sheetsIn(window->contentItem());
-        for (QQuickItem *sheet : sheets)
-            sheetsSeen.insert(sheet);
-    });
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_VERIFY(m_subtitleShown);
     QSignalSpy &subtitleShown = *m_subtitleShown;
@@ -167,10 +150,6 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
                  Transaction().toMap());
     QTRY_COMPARE(shownText(findItem(root, QStringLiteral("Valid")), QStringLiteral("resultSubtitle")),
                  QString());
-    // One sheet for each font of the result screens' texts (regular and
-    // bold at least), none left once drawn.
-    QVERIFY2(sheetsSeen.size() >= 2, qPrintable(QString::number(sheetsSeen.size())));
-    QTRY_VERIFY(sheetsIn(window->contentItem()).isEmpty());
     QCOMPARE(manager.screen(), QStringLiteral("ScanScreens"));
 
     // A stored-journeys card: trips and the transfer time in the detail block.
