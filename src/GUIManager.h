@@ -14,6 +14,7 @@
 #include "SessionManager.h"
 
 #include <QColor>
+#include <QFont>
 #include <QJsonObject>
 #include <QObject>
 #include <QQmlApplicationEngine>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QVariantMap>
+#include <QVector>
 
 #include <chrono>
 #include <functional>
@@ -181,6 +183,7 @@ private:
 
     // Screen logic
     void warmUpResultScreens();
+    static QVector<QFont> resultFonts(const QVariantMap &screens);
     void setMessage(const QString &value);
     void onScreenTimeout();
     void onScreenChanged();
