@@ -22,10 +22,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QEvent>
-#include <QFont>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -39,17 +37,6 @@
 
 namespace {
 const QString c_prefix = QStringLiteral("[GUIManager] ");
-// What a result's texts may hold: the two languages' letters, digits,
-// punctuation and the signs of amounts.
-const QString c_resultLetters = QStringLiteral(
-    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"
-    "\u00b0\u00b7\u00a3\u20ac\u2013"
-    "\u0386\u0388\u0389\u038a\u038c\u038e\u038f\u0390"
-    "\u0391\u0392\u0393\u0394\u0395\u0396\u0397\u0398\u0399\u039a\u039b\u039c\u039d\u039e\u039f"
-    "\u03a0\u03a1\u03a3\u03a4\u03a5\u03a6\u03a7\u03a8\u03a9\u03aa\u03ab"
-    "\u03ac\u03ad\u03ae\u03af\u03b0"
-    "\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03b9\u03ba\u03bb\u03bc\u03bd\u03be\u03bf"
-    "\u03c0\u03c1\u03c2\u03c3\u03c4\u03c5\u03c6\u03c7\u03c8\u03c9\u03ca\u03cb\u03cc\u03cd\u03ce");
 const QString c_catalogue = QStringLiteral(":/qml/translations/Tallyport_el_GR.qm");
 const QString c_validSound = QStringLiteral("/opt/vorn/tallyport/Valid.wav");
 const QString c_invalidSound = QStringLiteral("/opt/vorn/tallyport/Invalid.wav");
@@ -819,55 +806,13 @@ void GUIManager::warmUpResultScreens()
             qobject_cast<QQuickItem *>(screens.value(resultScreen(transaction)).value<QObject *>())};
     }
     m_qmlContext->setContextProperty(QStringLiteral("transaction"), Transaction().toMap());
-    // The samples' texts ready only their own letters at their own places:
-    // a passenger's product name is another text. Each font of the result
-    // screens is drawn once more with every letter a result may show.
-    QList<QQuickItem *> sheets;
-    if (window) {
-        QQmlComponent sheet(&m_engine, QUrl(QStringLiteral("qrc:/qml/controls/GlyphSheet.qml")));
-        const QVector<QFont> fonts = resultFonts(screens);
-        for (const QFont &font : fonts) {
-            auto *item = qobject_cast<QQuickItem *>(
-                sheet.createWithInitialProperties({{QStringLiteral("textFont"), font},
-                                                   {QStringLiteral("letters"), c_resultLetters},
-                                                   {QStringLiteral("visible"), false}},
-                                                  m_qmlContext));
-            if (!item)
-                continue;
-            item->setParent(window->contentItem());
-            item->setParentItem(window->contentItem());
-            sheets << item;
-            drawn << ScreenWarmUp::Step {nullptr, item};
-        }
-    }
     ScreenWarmUp::start(
         drawn,
-        [this, sheets] {
-            qDeleteAll(sheets);
+        [this] {
             if (!m_resultSeen)
                 m_qmlContext->setContextProperty(QStringLiteral("transaction"), Transaction().toMap());
         },
         this);
-}
-
-// Every font a text of the result screens is set in, once.
-QVector<QFont> GUIManager::resultFonts(const QVariantMap &screens)
-{
-    QVector<QFont> fonts;
-    for (const char *name : {"Valid", "Invalid", "AlreadyValid"}) {
-        auto *screen = qobject_cast<QQuickItem *>(screens.value(QLatin1String(name)).value<QObject *>());
-        if (!screen)
-            continue;
-        const auto items = screen->findChildren<QQuickItem *>();
-        for (const QQuickItem *item : items) {
-            if (!item->inherits("QQuickText"))
-                continue;
-            const QFont font = item->property("font").value<QFont>();
-            if (!fonts.contains(font))
-                fonts << font;
-        }
-    }
-    return fonts;
 }
 
 void GUIManager::onTicketValidated(const Transaction &transaction)

@@ -14,7 +14,6 @@
 #include "SessionManager.h"
 
 #include <QColor>
-#include <QFont>
 #include <QJsonObject>
 #include <QObject>
 #include <QQmlApplicationEngine>
@@ -23,7 +22,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QVariantMap>
-#include <QVector>
 
 #include <chrono>
 #include <functional>
@@ -183,7 +181,6 @@ private:
 
     // Screen logic
     void warmUpResultScreens();
-    static QVector<QFont> resultFonts(const QVariantMap &screens);
     void setMessage(const QString &value);
     void onScreenTimeout();
     void onScreenChanged();
