@@ -28,6 +28,7 @@
 #include "Waiting.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -265,20 +266,71 @@ void syncToIdle(QQuickWindow *window, Frames &frames)
     }
 }
 
+// The clock's timer under root: the one that ticks each second.
+QObject *clockTimer(QObject *root)
+{
+    const auto objects = root->findChildren<QObject *>();
+    for (QObject *object : objects) {
+        if (qstrcmp(object->metaObject()->className(), "QQmlTimer") == 0
+            && object->property("interval").toInt() == 1000 && object->property("repeat").toBool())
+            return object;
+    }
+    return nullptr;
+}
+
+// The clock's tick that shows the next minute lands 150 ms after a step of
+// the animation: left where it falls, it shares the step's frame in one run
+// and has a frame of its own in the next, as the two timers' phase and the
+// machine's delays have it. The clock's timer is restarted at the moment
+// that puts it there; false if that moment is past already.
+bool placeClockTick(QObject *timer, const QElapsedTimer &sinceStep)
+{
+    constexpr qint64 c_step = 300;
+    constexpr qint64 c_afterStep = 150;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 step = now - sinceStep.elapsed();
+    // The minute's first tick comes well after the minute begins, so a tick
+    // a little early on the timer still shows it.
+    const qint64 minute = (now / 60000 + 1) * 60000 + 400;
+    for (qint64 at = now + 20; at <= step + c_step - 20; ++at) {
+        const qint64 tick = at + (minute - at + 999) / 1000 * 1000;
+        const qint64 phase = (tick - step) % c_step;
+        if (std::abs(phase - c_afterStep) > 10)
+            continue;
+        QThread::msleep(static_cast<unsigned long>(at - QDateTime::currentMSecsSinceEpoch()));
+        QMetaObject::invokeMethod(timer, "restart");
+        return sinceStep.elapsed() < c_step - 10;
+    }
+    return false;
+}
+
 // Counts steps of the idle screen's animation from its first frame, to the
 // frame of the last step: both sides show the same steps. The clock shows
 // hours and minutes: the span begins late enough in a minute that the next
-// one is shown within it, so both sides draw the clock's one change.
+// one is shown within it, so both sides draw the clock's one change, and
+// with its tick placed between two steps, in a frame of its own.
 bool countIdle(QObject *animated, const char *property, const std::function<bool()> &atFirstFrame,
-               Frames &frames)
+               QObject *clock, QQmlEngine &engine, Frames &frames)
 {
+    QElapsedTimer sinceStep;
+    sinceStep.start();
+    PropertyWatch stepped(animated, property, [&sinceStep] { sinceStep.restart(); });
+    QObject *timer = clock ? clockTimer(clock) : nullptr;
+    if (!timer)
+        print(QStringLiteral("idle: the clock's timer was not found"));
     bench::waitUntil(
         [&] {
             const int second = QTime::currentTime().second();
-            return second >= 42 && second <= 56 && atFirstFrame();
+            if (second < 42 || second > 56 || !atFirstFrame())
+                return false;
+            frames.nextSwap();
+            return !timer || placeClockTick(timer, sinceStep);
         },
         90000);
-    frames.nextSwap();
+    // Collected here, not before the wait for the minute: the garbage of
+    // that wait's ticks, as many as the wait was long, would decide whether
+    // a collection falls into the span.
+    engine.collectGarbage();
     int steps = 0;
     PropertyWatch watch(animated, property, [&steps] { ++steps; });
     const int swapsBefore = frames.swaps();
@@ -360,9 +412,9 @@ int runBare()
     window->setProperty("animate", true);
     // One whole round first: every picture is read once before the span.
     bench::pause(5000);
-    engine.collectGarbage();
     return countIdle(
-               window, "step", [window] { return window->property("step").toInt() == 0; }, frames)
+               window, "step", [window] { return window->property("step").toInt() == 0; }, window, engine,
+               frames)
         ? 0
         : 3;
 }
@@ -449,7 +501,7 @@ int runController(quint16 port)
                 bench::pause(100);
                 return manager.screen() == QLatin1String("ScanScreens");
             },
-            60000))
+            600000))
         return 5;
     // The warm-up of the result screens runs after the first frame; a
     // passenger comes seconds after the start.
@@ -478,12 +530,11 @@ int runController(quint16 port)
     }
 
     QQuickItem *scan = screenItem(window, QStringLiteral("ScanScreens"));
-    manager.engine().collectGarbage();
     if (!scan
         || !countIdle(
             scan, "frame",
             [scan] { return scan->property("mode").toInt() == 0 && scan->property("frame").toInt() == 0; },
-            frames))
+            findWithProperty(window->contentItem(), "timeText"), manager.engine(), frames))
         return 7;
 
     // The technician's menu, from the tap on "LOGIN" with the PIN typed to
