@@ -40,6 +40,9 @@ QProcessEnvironment childEnvironment()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    // The input method the program sets for itself: the technician's pages
+    // hold the device's keyboard, which cannot be built without it.
+    env.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("freevirtualkeyboard"));
     env.insert(QStringLiteral("QML2_IMPORT_PATH"),
                QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/qml"));
     env.insert(QStringLiteral("PATH"),
