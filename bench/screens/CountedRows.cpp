@@ -8,12 +8,12 @@
 // thread of the child collects, so work the toolkit hands to its own threads
 // (loading documents, reading pictures) is counted with the span it serves.
 // Between spans nothing is instrumented at all: zeroing alone left costs a
-// thread had run up before the span in its dump (its totals carried up to a
-// million instructions more than any function in it, varying run to run,
-// and its summary at times a thread's hundreds of millions from long
-// before), while switching the instrumentation back on starts every thread
-// afresh. Collecting cannot be switched off instead: that is a thread's own
-// state, and the toolkit's threads would go on counting.
+// thread had run up before the span in its dump (its totals carried 0.1 to
+// 1 million instructions more than its counter, varying run to run, and the
+// counter at times a thread's hundreds of millions from long before), while
+// switching the instrumentation back on starts every thread afresh.
+// Collecting cannot be switched off instead: that is a thread's own state,
+// and the toolkit's threads would go on counting.
 // The script engine collects its garbage before each span: when it would
 // otherwise collect depends on how many timer ticks came before, so a
 // collection would fall into one run's span and not the next one's.
@@ -593,9 +593,11 @@ int runController(quint16 port)
 
 using Counts = QMap<QString, double>;
 
-// Every dump of one child: span name to instructions. A dump's summary (the
-// counters) and totals (the sum of its functions) are the same count when
-// the span holds only its own work; where they part, notes says so.
+// Every dump of one child: span name to instructions, its totals (the sum of
+// its functions). Its summary, callgrind's running counter, agrees with it
+// to a few hundred instructions, except in some spans that follow a
+// thread's earlier work, where the counter goes below zero (printed
+// wrapped). Any other disagreement goes into notes.
 Counts readDumps(const QString &dir, QStringList &notes)
 {
     Counts counts;
@@ -620,7 +622,8 @@ Counts readDumps(const QString &dir, QStringList &notes)
             total = summary;
         if (!span.isEmpty() && total >= 0) {
             counts.insert(span, total);
-            if (summary >= 0 && std::abs(summary - total) > 0.001 * std::max(summary, total))
+            const bool wrapped = summary > 9.2e18;
+            if (summary >= 0 && !wrapped && std::abs(summary - total) > 0.005 * total)
                 notes << QStringLiteral("%1: summary %2 and totals %3 disagree")
                              .arg(span)
                              .arg(summary, 0, 'f', 0)
