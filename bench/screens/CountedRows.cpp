@@ -6,8 +6,14 @@
 // Each span is zeroed as it begins and dumped under its name as it ends
 // (callgrind's client requests; outside valgrind they do nothing). Every
 // thread of the child collects, so work the toolkit hands to its own threads
-// (loading documents, reading pictures) is counted with the span it serves;
-// between spans the counters run but are thrown away at the next span.
+// (loading documents, reading pictures) is counted with the span it serves.
+// Between spans nothing is instrumented at all: zeroing alone left costs a
+// thread had run up before the span in its dump (its totals carried 0.1 to
+// 1 million instructions more than its counter, varying run to run, and the
+// counter at times a thread's hundreds of millions from long before), while
+// switching the instrumentation back on starts every thread afresh.
+// Collecting cannot be switched off instead: that is a thread's own state,
+// and the toolkit's threads would go on counting.
 // The script engine collects its garbage before each span: when it would
 // otherwise collect depends on how many timer ticks came before, so a
 // collection would fall into one run's span and not the next one's.
@@ -82,10 +88,20 @@ constexpr double c_frameMs = 1000.0 / 60;
 
 void countFrom()
 {
+    CALLGRIND_START_INSTRUMENTATION;
     CALLGRIND_ZERO_STATS;
 }
 
+// Ends a span; nothing counts until the next one begins.
 void countTo(const QByteArray &name)
+{
+    CALLGRIND_DUMP_STATS_AT(name.constData());
+    CALLGRIND_STOP_INSTRUMENTATION;
+}
+
+// Dumps what a span has counted so far under name, and goes on counting:
+// the rest of the span is the next dump.
+void countPart(const QByteArray &name)
 {
     CALLGRIND_DUMP_STATS_AT(name.constData());
 }
@@ -480,7 +496,7 @@ int runController(quint16 port)
     QObject::connect(&manager, &GUIManager::screenChanged, &manager, [&pending] {
         if (pending.isEmpty())
             return;
-        countTo("handling " + pending);
+        countPart("handling " + pending);
         pending.clear();
     });
     QQuickWindow *window = bench::loadScreens(manager);
@@ -577,8 +593,12 @@ int runController(quint16 port)
 
 using Counts = QMap<QString, double>;
 
-// Every dump of one child: span name to instructions.
-Counts readDumps(const QString &dir)
+// Every dump of one child: span name to instructions, its totals (the sum of
+// its functions). Its summary, callgrind's running counter, agrees with it
+// to a few hundred instructions, except in some spans that follow a
+// thread's earlier work, where the counter goes below zero (printed
+// wrapped). Any other disagreement goes into notes.
+Counts readDumps(const QString &dir, QStringList &notes)
 {
     Counts counts;
     const QStringList files = QDir(dir).entryList({QStringLiteral("cg.*")}, QDir::Files);
@@ -588,17 +608,27 @@ Counts readDumps(const QString &dir)
             continue;
         QString span;
         double total = -1;
+        double summary = -1;
         while (!file.atEnd()) {
             const QByteArray line = file.readLine().trimmed();
             if (line.startsWith("desc: Trigger: Client Request: "))
                 span = QString::fromUtf8(line.mid(31));
             else if (line.startsWith("totals: "))
                 total = line.mid(8).split(' ').value(0).toDouble();
-            else if (line.startsWith("summary: ") && total < 0)
-                total = line.mid(9).split(' ').value(0).toDouble();
+            else if (line.startsWith("summary: "))
+                summary = line.mid(9).split(' ').value(0).toDouble();
         }
-        if (!span.isEmpty() && total >= 0)
+        if (total < 0)
+            total = summary;
+        if (!span.isEmpty() && total >= 0) {
             counts.insert(span, total);
+            const bool wrapped = summary > 9.2e18;
+            if (summary >= 0 && !wrapped && std::abs(summary - total) > 0.005 * total)
+                notes << QStringLiteral("%1: summary %2 and totals %3 disagree")
+                             .arg(span)
+                             .arg(summary, 0, 'f', 0)
+                             .arg(total, 0, 'f', 0);
+        }
         // BENCH_COUNTED_DUMPS=dir keeps every span's profile there, for
         // callgrind_annotate.
         const QString keep = qEnvironmentVariable("BENCH_COUNTED_DUMPS");
@@ -648,7 +678,7 @@ bool runCounted(const QString &mode, quint16 port, Counts &counts, QStringList &
         return false;
     }
     notes << QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
-    counts = readDumps(out.path());
+    counts = readDumps(out.path(), notes);
     return true;
 }
 
