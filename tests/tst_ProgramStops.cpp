@@ -80,6 +80,13 @@ bool tst_ProgramStops::start(QProcess &ui, const QTemporaryDir &dir, int syncDel
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TALLYPORT_STORAGE_SHIM));
         env.insert(QStringLiteral("TALLYPORT_SYNC_DELAY_MS"), QString::number(syncDelayMs));
     }
+    // Under the sanitizers: the preloaded stand-in comes before their runtime,
+    // and what the toolkit leaves at a screen program's exit (an unloaded image
+    // plug-in's allocations) is no leak to judge its exit code by.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':'))
+                   + QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
     ui.setProcessEnvironment(env);
     ui.setWorkingDirectory(dir.path());
     ui.setProcessChannelMode(QProcess::MergedChannels);
