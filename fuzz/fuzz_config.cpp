@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const int chosen = config.get(level).toInt() == 3 ? 4 : 3;
     config.set(level, chosen);
-    config.waitForFile();
+    config.waitForFiles();
     // Whatever else the file held, the value saved is the value read back,
     // and every other value reads back as it was.
     Config again(path, tallyport::defaultSettings());
