@@ -393,6 +393,9 @@ class Central:
     """Three independent central brokers; a device's bridge uses one of them
     at a time and moves to the next when it fails."""
 
+    # How long a node may take to stop in order before it is killed.
+    halt_seconds = 10
+
     def __init__(self, folder, base, record, pki):
         self.folder = os.path.join(folder, "central")
         self.record = record
@@ -471,7 +474,7 @@ class Central:
 
     def halt(self, node):
         if node["proc"] is not None:
-            node["proc"].stop(10)
+            node["proc"].stop(self.halt_seconds)
             node["proc"] = None
 
     def addresses(self):
@@ -532,7 +535,7 @@ BACKOFFICE_PERMISSIONS = ({"configure": "^mqtt-subscription-%s" % BACKOFFICE,
                           {"write": "^%s\\." % PREFIX, "read": "^%s\\." % PREFIX})
 
 
-class RabbitCentral:
+class RabbitCentral(Central):
     """Three RabbitMQ nodes in one cluster, configured from the package's
     central example (MQTT over mutual TLS only, the user from the
     certificate, topic permissions per device, TLS between the nodes), with
@@ -541,6 +544,8 @@ class RabbitCentral:
     bridge moves only when its node fails."""
 
     cluster = True
+    # A node that leaves its cluster in order takes a while.
+    halt_seconds = 60
 
     def __init__(self, folder, base, dist_base, record, pki, ids):
         self.folder = os.path.join(folder, "central")
@@ -728,21 +733,6 @@ class RabbitCentral:
     def running(self):
         out = self.ctl("cluster_status", "--formatter", "json")
         return json.loads(out[out.index("{"):]).get("running_nodes", []) if "{" in out else []
-
-    def kill(self, node):
-        """As a power cut would: the whole group at once."""
-        if node["proc"] is not None:
-            node["proc"].signal(signal.SIGKILL)
-            node["proc"].popen.wait()
-            node["proc"] = None
-
-    def halt(self, node):
-        if node["proc"] is not None:
-            node["proc"].stop(60)
-            node["proc"] = None
-
-    def addresses(self):
-        return [("127.0.0.1", n["port"]) for n in self.nodes]
 
     def pids(self):
         pids = []
