@@ -677,7 +677,10 @@ KillCounts powercutConfig(BrokerFixture &broker, int kills)
         ++counts.kills;
         counts.countLeft(ui.configPath());
         const QVariantMap values = readSettings(ui.configPath(), &ok);
-        const int now = values.value(QStringLiteral("gui/displayOffMin")).toInt();
+        // A key the file does not hold yet reads as its default, which is
+        // also what the program published for it on connecting.
+        const QString key = QStringLiteral("gui/displayOffMin");
+        const int now = values.value(key, tallyport::defaultSettings().value(key)).toInt();
         if (!ok || values.size() < fewestKeys)
             ++counts.corrupt;
         else if (now < confirmed || now > value)

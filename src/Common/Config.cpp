@@ -219,8 +219,10 @@ void Config::set(const QString &key, const QVariant &value)
     // A value chosen while running beats the one given on the command line.
     m_overrides.remove(key);
     m_settings.insert(key, value);
-    emit configChanged(QVariantMap {{key, value}});
+    // Saved first: whoever hears of the change and tells others (the
+    // published configuration) waits for this save, not the one before it.
     save();
+    emit configChanged(QVariantMap {{key, value}});
 }
 
 void Config::addDefaults(const QVariantMap &map)

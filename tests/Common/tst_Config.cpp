@@ -309,11 +309,20 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 0);
         QVERIFY(readAll(path).startsWith("; kept"));
 
+        // A change made on a page is published like a remote one, by a
+        // handler of the change that waits for the file: it must hold it.
+        QString localeAtAnswer;
+        const QMetaObject::Connection answer = connect(&config, &Config::configChanged, this, [&] {
+            config.whenWritten(
+                this, [&](bool) { localeAtAnswer = iniValues(path).value(QStringLiteral("gui/locale")); });
+        });
         config.set(QStringLiteral("gui/locale"), QStringLiteral("en_US"));
+        disconnect(answer);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toMap(),
                  (QVariantMap {{QStringLiteral("gui/locale"), QStringLiteral("en_US")}}));
         config.waitForFiles();
+        QCOMPARE(localeAtAnswer, QStringLiteral("en_US"));
         const QMap<QString, QString> saved = iniValues(path);
         QCOMPARE(saved.value(QStringLiteral("gui/locale")), QStringLiteral("en_US"));
         QCOMPARE(saved.value(QStringLiteral("log/level")), QStringLiteral("3"));
