@@ -813,6 +813,10 @@ void GUIManager::warmUpResultScreens()
     const auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().value(0));
     const QVariantMap screens = window ? window->property("screens").toMap() : QVariantMap();
     QVector<ScreenWarmUp::Step> drawn;
+    QVector<ScreenWarmUp::Step> glyphs;
+    QStringList glyphLines;
+    for (const char *line : SampleResults::c_glyphLines)
+        glyphLines << QString::fromUtf8(line);
     for (const char *sample : SampleResults::c_warmUp) {
         const Transaction transaction(QJsonDocument::fromJson(sample).object());
         const QVariantMap map = transaction.toMap();
@@ -825,7 +829,11 @@ void GUIManager::warmUpResultScreens()
                     m_qmlContext->setContextProperty(QStringLiteral("transaction"), map);
             },
             qobject_cast<QQuickItem *>(screens.value(resultScreen(transaction)).value<QObject *>())};
+        // And the letters and figures of what no sample foresees, in the
+        // fonts of the screen as the sample left it.
+        glyphs << ScreenWarmUp::Step {nullptr, drawn.last().screen, glyphLines};
     }
+    drawn << glyphs;
     m_qmlContext->setContextProperty(QStringLiteral("transaction"), Transaction().toMap());
     ScreenWarmUp::start(
         drawn,
