@@ -102,11 +102,14 @@ void tst_TechnicianPages::initTestCase()
         QVariantMap {{QStringLiteral("gui/locale"), QStringLiteral("el_GR")},
                      {QStringLiteral("gui/settingsPin"), QStringLiteral("4826")}});
     GUIManager &manager = m_harness->manager();
-    manager.engine().addImportPath(QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/qml"));
     manager.load();
     m_window = qobject_cast<QQuickWindow *>(manager.engine().rootObjects().value(0));
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // The keyboard types into the focus of the active window, as the
+    // device's only window always is.
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
     QVERIFY(m_harness->waitConnected());
     m_harness->setValidator(QStringLiteral("degraded"));
     m_harness->send(QStringLiteral("vorn/network/ethernet/state"), R"({"interface": "eth0"})");
@@ -149,7 +152,17 @@ void tst_TechnicianPages::tap(QQuickItem *item, qreal fx, qreal fy)
 {
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
-    const QPointF centre = item->mapToScene(QPointF(item->width() * fx, item->height() * fy));
+    // A finger taps what has come to rest: a page still sliding in, or
+    // moving up as the keyboard goes, puts another item under it.
+    const auto at = [&] { return item->mapToScene(QPointF(item->width() * fx, item->height() * fy)); };
+    QPointF centre = at();
+    for (int i = 0; i < 100; ++i) {
+        QTest::qWait(20);
+        const QPointF now = at();
+        if (now == centre)
+            break;
+        centre = now;
+    }
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 

@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QLoggingCategory>
@@ -170,6 +171,27 @@ public:
         deliver();
     }
 
+    // What waits on the socket for this process rather than for the broker:
+    // an answer not read yet, or a request not written yet. Serves one of
+    // them; false if there was none. The owner may be gone on return.
+    bool serveWaiting()
+    {
+        if (!m_mosq)
+            return false;
+        if (hasPendingInput()) {
+            onReadable();
+            return true;
+        }
+        if (mosquitto_want_write(m_mosq)) {
+            onWritable();
+            return true;
+        }
+        return false;
+    }
+
+    // Milliseconds since this process last wrote to the broker, -1 before.
+    qint64 msecsSinceWrite() const { return m_written.isValid() ? m_written.elapsed() : -1; }
+
     // Aborts the attempt or connection without a DISCONNECT packet.
     void closeTransport()
     {
@@ -322,6 +344,7 @@ private:
 
     void dropHandle()
     {
+        m_written.invalidate();
         discard(m_readNotifier);
         discard(m_writeNotifier);
         m_fd = -1;
@@ -347,6 +370,9 @@ private:
             discard(m_writeNotifier);
             m_fd = fd;
             if (fd >= 0) {
+                // The library sends its request as it opens the socket,
+                // where the socket takes it at once.
+                m_written.start();
                 m_readNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
                 QObject::connect(m_readNotifier.get(), &QSocketNotifier::activated, this,
                                  [this] { onReadable(); });
@@ -392,6 +418,7 @@ private:
     {
         ActivationScope scope;
         mosquitto_loop_write(m_mosq, 1);
+        m_written.start();
         syncNotifiers();
         deliver();
     }
@@ -494,6 +521,7 @@ private:
     int m_lookupId = -1;
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
+    QElapsedTimer m_written;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     QTimer m_miscTimer;
     std::deque<Event> m_events;
@@ -697,6 +725,7 @@ void MqttClient::onStateChanged(ClientState state)
     switch (state) {
     case Connecting:
         qDebug().noquote().nospace() << "[MqttClient] State is Connecting.";
+        attemptExtended = false;
         connectionTimer->start(retryMillis);
         break;
     case Connected:
@@ -712,6 +741,24 @@ void MqttClient::onStateChanged(ClientState state)
 
 void MqttClient::onTimeout()
 {
+    // The wait is the broker's, not this process's: where the event loop was
+    // held longer than it (a slow board building its first screen), the
+    // broker's answer may lie unread or the request unsent. Those are served
+    // first, and the broker gets its whole wait from when the request last
+    // left. Once an attempt: a server that keeps a byte coming is still cut.
+    if (client && !attemptExtended) {
+        attemptExtended = true;
+        const QPointer<MqttClient> alive(this);
+        client->serveWaiting();
+        if (!alive || state() != Connecting)
+            return;
+        // Nothing written yet: the request has not left at all.
+        const qint64 sinceRequest = client->msecsSinceWrite();
+        if (sinceRequest < retryMillis) {
+            connectionTimer->start(int(retryMillis - std::max<qint64>(0, sinceRequest)));
+            return;
+        }
+    }
     if (client)
         client->closeTransport();
 }

@@ -94,6 +94,8 @@ private:
     // One pending retry at most: a second loss restarts it instead of
     // starting a second chain of attempts.
     std::unique_ptr<QTimer> reconnectTimer;
+    // The attempt's wait was extended once already, after a stall of ours.
+    bool attemptExtended = false;
     QVector<std::pair<QString, int>> subsTopics;
     QString hostname = QStringLiteral("127.0.0.1");
     quint32 port = 1883;

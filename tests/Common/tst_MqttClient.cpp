@@ -110,6 +110,7 @@ private slots:
     void portOutsideTcpIsRefused();
     void brokerRestartRetriesEveryRetryMillisAndResubscribes();
     void silentServerAttemptIsCutAfterRetryMillis();
+    void aStallOfOursIsNotTheBrokersSilence();
     void refusalsAreLoggedAndRetried_data();
     void refusalsAreLoggedAndRetried();
     void passwordBrokerRefusesWrongCredentialsUntilFixed();
@@ -319,6 +320,20 @@ void tst_MqttClient::silentServerAttemptIsCutAfterRetryMillis()
     QVERIFY2(cycle >= 5990 && cycle <= 7500, qPrintable(QString::number(cycle)));
     QCOMPARE(silent.accepted(), 2);
     QCOMPARE(log.count(c_transportLine), 2);
+}
+
+// The event loop held past the wait right after connect() (a slow board
+// building its first screen): the request goes out and the broker's answer
+// is taken, instead of the attempt being cut before the broker was asked.
+void tst_MqttClient::aStallOfOursIsNotTheBrokersSilence()
+{
+    const auto client = makeClient(m_broker, 300);
+    QSignalSpy connected(client.get(), &MqttClient::connected);
+    QSignalSpy disconnected(client.get(), &MqttClient::disconnected);
+    client->connect();
+    QThread::msleep(1000);
+    QVERIFY(connected.wait(5000));
+    QCOMPARE(disconnected.count(), 0);
 }
 
 void tst_MqttClient::refusalsAreLoggedAndRetried_data()

@@ -56,6 +56,12 @@ Item {
 
     Qvk.InputPanel {
         id: panel
+        // While a modal popup is open Qt's panel leaves this item for the
+        // window's top, above the popups, so that a field in a popup can be
+        // typed into; its own geometry and taps go with it. Left visible
+        // there while the keyboard is down, it sat unseen over the lower
+        // part of every popup and took the taps meant for its buttons.
+        visible: root.visible
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
