@@ -154,7 +154,9 @@ void tst_TechnicianPages::tap(QQuickItem *item, qreal fx, qreal fy)
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
     // A finger taps what has come to rest: a page still sliding in, or
     // moving up as the keyboard goes, puts another item under it.
-    const auto at = [&] { return item->mapToScene(QPointF(item->width() * fx, item->height() * fy)); };
+    const auto at = [&] {
+        return item->mapToScene(QPointF(item->width() * fx, item->height() * fy));
+    };
     QPointF centre = at();
     for (int i = 0; i < 100; ++i) {
         QTest::qWait(20);
