@@ -78,9 +78,37 @@ packages=(systemd-sysv udev kmod "linux-image-$arch" openssh-server iproute2 pro
 imagekey="$( (printf '%s\n' "$arch" "$mirror" "${packages[@]}" | sort; cat "$root/scripts/device/setup.sh" "$root/scripts/device/customize.sh") | sha256sum | cut -c1-16)"
 image="$work/image-$imagekey"
 
+# The package scripts of another architecture's image run under qemu-user,
+# which the kernel starts for their programs only when told to. Registered for
+# the making of the image only, under a name of its own ("F": the emulator is
+# opened now, so it also serves in the image's chroot); a handler the machine
+# already has is used as it is.
+emulator=
+register_emulator() {
+    local fs=/proc/sys/fs/binfmt_misc qemu_arch conf
+    case "$arch" in
+    arm64) qemu_arch=aarch64 ;;
+    *) qemu_arch=$arch ;;
+    esac
+    [ "$arch" != "$(dpkg --print-architecture)" ] || return 0
+    [ -e "$fs/register" ] || mount -t binfmt_misc binfmt_misc "$fs"
+    [ ! -e "$fs/qemu-$qemu_arch" ] || return 0
+    conf=/usr/lib/binfmt.d/qemu-$qemu_arch.conf
+    [ -f "$conf" ] || { echo "device-test: $conf missing: apt-get install qemu-user-static" >&2; exit 1; }
+    emulator="$fs/tallyport-device-qemu-$qemu_arch"
+    [ ! -e "$emulator" ] || echo -1 > "$emulator"
+    sed "s/^:qemu-$qemu_arch:/:tallyport-device-qemu-$qemu_arch:/" "$conf" > "$fs/register"
+}
+unregister_emulator() {
+    [ -z "$emulator" ] || [ ! -e "$emulator" ] || echo -1 > "$emulator"
+    emulator=
+}
+
 make_image() {
     local tree="$work/tree" raw="$work/image.raw"
     rm -rf "$tree" "$raw" "$image.part"
+    register_emulator
+    trap unregister_emulator EXIT
     echo "device-test: making the $arch image ($(echo "${packages[@]}" | wc -w) packages from $mirror)"
     local start=$SECONDS
     nice mmdebstrap --quiet --variant=minbase --arch="$arch" \
@@ -93,6 +121,8 @@ make_image() {
         echo "device-test: mmdebstrap failed, log in $work/mmdebstrap.log" >&2
         exit 1
     }
+    unregister_emulator
+    trap - EXIT
     mkdir -p "$image.part"
     cp "$tree"/boot/vmlinuz-* "$image.part/vmlinuz"
     cp "$tree"/boot/initrd.img-* "$image.part/initrd.img"
