@@ -349,7 +349,12 @@ test_1() {
     done
     check "program's lines in the journal at info" \
         guest "journalctl -b -u tallyport.service -p info..info -q -o cat | grep -q '\[MainWindow\]\|Application started\|\['"
-    check "no restart of the service" test "$(sed -n 's/^NRestarts=//p' <<< "$props")" = 0
+    # Asked again now: a program that is killed after READY=1 (its watchdog
+    # missed while the screens are built) is active a moment after the start.
+    local restarts
+    restarts=$(guest systemctl show tallyport.service -p NRestarts --value)
+    check "no restart of the service (${restarts:-?} restarts)" test "$restarts" = 0
+    grep -E 'Watchdog timeout|Main process exited|Scheduled restart' "$run/test1-journal.txt" | sed 's/^/    /' | cut -c1-150 || true
 }
 
 
