@@ -321,19 +321,28 @@ test_1() {
         sleep 2
     done
     sleep 3
-    shot=$(screendump test1-scan)
-    echo "  screen: $shot"
     # The capture tests' scan screens, drawn as this platform draws them: the
     # software renderer's where the board draws without OpenGL.
-    local refs="$build/screenshots" platform best=0 same r
+    local refs="$build/screenshots" platform best=0 same r try found=0
     platform=$(guest "sed -n 's/^QT_QPA_PLATFORM=//p' /etc/default/tallyport")
     [ "$platform" != linuxfb ] || refs="$refs/software"
-    for r in card ticket; do
-        [ -f "$refs/el_GR-ScanScreens-$r.png" ] || continue
-        same=$("$py" "$root/scripts/device/compare.py" "$shot" "$refs/el_GR-ScanScreens-$r.png")
-        echo "  figure: $same of the pixels as in the capture tests' el_GR-ScanScreens-$r.png ($platform)"
-        best=$("$py" -c "print(max($best, ${same%\%}))")
+    # The scan screen's hand brings the card to the reader and back: a picture
+    # taken while it moves matches less. A few pictures, a second or two apart,
+    # until one shows it at rest as the capture tests do.
+    for try in 1 2 3 4 5 6; do
+        shot=$(screendump test1-scan)
+        for r in card ticket; do
+            [ -f "$refs/el_GR-ScanScreens-$r.png" ] || continue
+            found=1
+            same=$("$py" "$root/scripts/device/compare.py" "$shot" "$refs/el_GR-ScanScreens-$r.png")
+            echo "  figure: $same of the pixels as in the capture tests' el_GR-ScanScreens-$r.png ($platform, picture $try)"
+            best=$("$py" -c "print(max($best, ${same%\%}))")
+        done
+        [ "$found" = 1 ] && "$py" -c "import sys; sys.exit($best < 92)" && break
+        [ "$found" = 1 ] || break
+        sleep 1.5
     done
+    echo "  screen: $shot"
     if [ "$best" != 0 ]; then
         # A black or unchanged console screen matches about 80%.
         check "display shows the scan screen of the capture tests" "$py" -c "import sys; sys.exit($best < 92)"
