@@ -144,6 +144,10 @@ in_root() {
             done
             mkdir -p "$r/dev/shm" "$r/dev/pts"
             mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$r/dev/shm"
+            # Terminals of its own (the serial tests open pseudo-terminals),
+            # none of the machine'"'"'s.
+            mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$r/dev/pts"
+            ln -s pts/ptmx "$r/dev/ptmx"
             ln -s /proc/self/fd "$r/dev/fd"
             ln -s /proc/self/fd/0 "$r/dev/stdin"
             ln -s /proc/self/fd/1 "$r/dev/stdout"
@@ -185,12 +189,22 @@ main() {
         start=$SECONDS
         result=passed
         # Qt's QProcess under qemu-user needs tools/cross/no-pidfd.c (see there),
-        # preloaded into the emulated programs only.
+        # preloaded into the emulated programs only. Not through LD_PRELOAD:
+        # the emulator's setting of it would replace the one a test gives its
+        # own child (the slow card's storage shim). The loader's preload file
+        # names it by the loader's own library folder, where the native
+        # programs find an empty library of the same name; both are there for
+        # the tests only.
         in_root bash -c "set -e
             triplet=\$(sed -n 's/^set(TALLYPORT_TRIPLET \\(.*\\))/\\1/p' /src/cmake/toolchains/$arch.cmake)
-            \$triplet-gcc -shared -fPIC -O2 -o $build/no-pidfd.so /src/tools/cross/no-pidfd.c -ldl
+            shim=/usr/lib/\$triplet/tallyport-no-pidfd.so
+            native=/usr/lib/\$(gcc -print-multiarch)/tallyport-no-pidfd.so
+            trap 'rm -f /etc/ld.so.preload \$shim \$native' EXIT
+            \$triplet-gcc -shared -fPIC -O2 -o \$shim /src/tools/cross/no-pidfd.c -ldl
+            gcc -shared -fPIC -x c -o \$native /dev/null
+            echo '/usr/\$LIB/tallyport-no-pidfd.so' > /etc/ld.so.preload
             cd $build
-            QEMU_SET_ENV=LD_PRELOAD=$build/no-pidfd.so ctest -L backend --output-on-failure --timeout 300" \
+            ctest -L backend --output-on-failure --timeout 300" \
             > "$work/test-$arch.log" 2>&1 || result=failed
         tested=$((SECONDS - start))
         grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|tests failed' "$work/test-$arch.log" || true

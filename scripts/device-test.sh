@@ -78,9 +78,37 @@ packages=(systemd-sysv udev kmod "linux-image-$arch" openssh-server iproute2 pro
 imagekey="$( (printf '%s\n' "$arch" "$mirror" "${packages[@]}" | sort; cat "$root/scripts/device/setup.sh" "$root/scripts/device/customize.sh") | sha256sum | cut -c1-16)"
 image="$work/image-$imagekey"
 
+# The package scripts of another architecture's image run under qemu-user,
+# which the kernel starts for their programs only when told to. Registered for
+# the making of the image only, under a name of its own ("F": the emulator is
+# opened now, so it also serves in the image's chroot); a handler the machine
+# already has is used as it is.
+emulator=
+register_emulator() {
+    local fs=/proc/sys/fs/binfmt_misc qemu_arch conf
+    case "$arch" in
+    arm64) qemu_arch=aarch64 ;;
+    *) qemu_arch=$arch ;;
+    esac
+    [ "$arch" != "$(dpkg --print-architecture)" ] || return 0
+    [ -e "$fs/register" ] || mount -t binfmt_misc binfmt_misc "$fs"
+    [ ! -e "$fs/qemu-$qemu_arch" ] || return 0
+    conf=/usr/lib/binfmt.d/qemu-$qemu_arch.conf
+    [ -f "$conf" ] || { echo "device-test: $conf missing: apt-get install qemu-user-static" >&2; exit 1; }
+    emulator="$fs/tallyport-device-qemu-$qemu_arch"
+    [ ! -e "$emulator" ] || echo -1 > "$emulator"
+    sed "s/^:qemu-$qemu_arch:/:tallyport-device-qemu-$qemu_arch:/" "$conf" > "$fs/register"
+}
+unregister_emulator() {
+    [ -z "$emulator" ] || [ ! -e "$emulator" ] || echo -1 > "$emulator"
+    emulator=
+}
+
 make_image() {
     local tree="$work/tree" raw="$work/image.raw"
     rm -rf "$tree" "$raw" "$image.part"
+    register_emulator
+    trap unregister_emulator EXIT
     echo "device-test: making the $arch image ($(echo "${packages[@]}" | wc -w) packages from $mirror)"
     local start=$SECONDS
     nice mmdebstrap --quiet --variant=minbase --arch="$arch" \
@@ -93,6 +121,8 @@ make_image() {
         echo "device-test: mmdebstrap failed, log in $work/mmdebstrap.log" >&2
         exit 1
     }
+    unregister_emulator
+    trap - EXIT
     mkdir -p "$image.part"
     cp "$tree"/boot/vmlinuz-* "$image.part/vmlinuz"
     cp "$tree"/boot/initrd.img-* "$image.part/initrd.img"
@@ -291,19 +321,28 @@ test_1() {
         sleep 2
     done
     sleep 3
-    shot=$(screendump test1-scan)
-    echo "  screen: $shot"
     # The capture tests' scan screens, drawn as this platform draws them: the
     # software renderer's where the board draws without OpenGL.
-    local refs="$build/screenshots" platform best=0 same r
+    local refs="$build/screenshots" platform best=0 same r try found=0
     platform=$(guest "sed -n 's/^QT_QPA_PLATFORM=//p' /etc/default/tallyport")
     [ "$platform" != linuxfb ] || refs="$refs/software"
-    for r in card ticket; do
-        [ -f "$refs/el_GR-ScanScreens-$r.png" ] || continue
-        same=$("$py" "$root/scripts/device/compare.py" "$shot" "$refs/el_GR-ScanScreens-$r.png")
-        echo "  figure: $same of the pixels as in the capture tests' el_GR-ScanScreens-$r.png ($platform)"
-        best=$("$py" -c "print(max($best, ${same%\%}))")
+    # The scan screen's hand brings the card to the reader and back: a picture
+    # taken while it moves matches less. A few pictures, a second or two apart,
+    # until one shows it at rest as the capture tests do.
+    for try in 1 2 3 4 5 6; do
+        shot=$(screendump test1-scan)
+        for r in card ticket; do
+            [ -f "$refs/el_GR-ScanScreens-$r.png" ] || continue
+            found=1
+            same=$("$py" "$root/scripts/device/compare.py" "$shot" "$refs/el_GR-ScanScreens-$r.png")
+            echo "  figure: $same of the pixels as in the capture tests' el_GR-ScanScreens-$r.png ($platform, picture $try)"
+            best=$("$py" -c "print(max($best, ${same%\%}))")
+        done
+        [ "$found" = 1 ] && "$py" -c "import sys; sys.exit($best < 92)" && break
+        [ "$found" = 1 ] || break
+        sleep 1.5
     done
+    echo "  screen: $shot"
     if [ "$best" != 0 ]; then
         # A black or unchanged console screen matches about 80%.
         check "display shows the scan screen of the capture tests" "$py" -c "import sys; sys.exit($best < 92)"
@@ -319,7 +358,12 @@ test_1() {
     done
     check "program's lines in the journal at info" \
         guest "journalctl -b -u tallyport.service -p info..info -q -o cat | grep -q '\[MainWindow\]\|Application started\|\['"
-    check "no restart of the service" test "$(sed -n 's/^NRestarts=//p' <<< "$props")" = 0
+    # Asked again now: a program that is killed after READY=1 (its watchdog
+    # missed while the screens are built) is active a moment after the start.
+    local restarts
+    restarts=$(guest systemctl show tallyport.service -p NRestarts --value)
+    check "no restart of the service (${restarts:-?} restarts)" test "$restarts" = 0
+    grep -E 'Watchdog timeout|Main process exited|Scheduled restart' "$run/test1-journal.txt" | sed 's/^/    /' | cut -c1-150 || true
 }
 
 
