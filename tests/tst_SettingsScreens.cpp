@@ -82,7 +82,6 @@ void tst_SettingsScreens::initTestCase()
         QVariantMap {{QStringLiteral("gui/locale"), QStringLiteral("el_GR")},
                      {QStringLiteral("gui/settingsPin"), QStringLiteral("4826")}});
     GUIManager &manager = m_harness->manager();
-    manager.engine().addImportPath(QStringLiteral(TALLYPORT_SOURCE_DIR "/tools/stand-ins/qml"));
     connect(&manager.engine(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
         for (const QQmlError &w : warnings)
             m_warnings << w.toString();
