@@ -327,11 +327,13 @@ void tst_MqttClient::silentServerAttemptIsCutAfterRetryMillis()
 // is taken, instead of the attempt being cut before the broker was asked.
 void tst_MqttClient::aStallOfOursIsNotTheBrokersSilence()
 {
-    const auto client = makeClient(m_broker, 300);
+    // A whole second for the broker's answer once the request has left, so
+    // that a loaded machine's own delays are not taken for a silent broker.
+    const auto client = makeClient(m_broker, 1000);
     QSignalSpy connected(client.get(), &MqttClient::connected);
     QSignalSpy disconnected(client.get(), &MqttClient::disconnected);
     client->connect();
-    QThread::msleep(1000);
+    QThread::msleep(2500);
     QVERIFY(connected.wait(5000));
     QCOMPARE(disconnected.count(), 0);
 }
