@@ -61,7 +61,9 @@ ApplicationWindow {
 
     // Before the first frame only the screen shown is built, so the first
     // picture waits for no other; the rest of the passengers' screens are
-    // built as it is out, before any passenger comes. A technician's screen
+    // built as it is out, one a turn of the event loop (all at once, they
+    // would hold a slow board's loop for seconds, with the watchdog's pings
+    // and the broker's connection waiting), before any passenger comes. A technician's screen
     // is built the first time it is named: most days no technician comes,
     // and those two are more items than all the passengers' screens.
     readonly property var onDemandScreens: ["Login", "Settings"]
@@ -161,9 +163,25 @@ ApplicationWindow {
 
     Component.onCompleted: showScreen()
     onCurrentScreenChanged: showScreen()
-    // The controller's warm-up of the result screens follows this, a turn
-    // of the event loop later.
-    onScreensInWindowChanged: buildScreens(passengerScreens())
+
+    // Set once every passenger's screen is built (or known not to build);
+    // the controller's warm-up of the result screens follows it.
+    property bool passengerScreensBuilt: false
+
+    // Builds the first passenger's screen not built yet, then the next one
+    // at the next turn of the event loop.
+    function buildNextPassengerScreen() {
+        var names = passengerScreens()
+        for (var i = 0; i < names.length; ++i) {
+            if (!screens[names[i]] && unavailableScreens[names[i]] === undefined) {
+                buildScreens([names[i]])
+                Qt.callLater(buildNextPassengerScreen)
+                return
+            }
+        }
+        passengerScreensBuilt = true
+    }
+    onScreensInWindowChanged: Qt.callLater(buildNextPassengerScreen)
 
     // The picture is made at the window's size (header part included), so it
     // is drawn pixel for pixel: no filtering on each frame of the idle animation.

@@ -41,6 +41,8 @@ const QString c_catalogue = QStringLiteral(":/qml/translations/Tallyport_el_GR.q
 const QString c_validSound = QStringLiteral("/opt/vorn/tallyport/Valid.wav");
 const QString c_invalidSound = QStringLiteral("/opt/vorn/tallyport/Invalid.wav");
 constexpr int c_startBusyMs = 10000;
+// The longest the broker waits for the window's first picture.
+constexpr int c_presenceWaitMs = 10000;
 constexpr int c_powerBusyMs = 30000;
 constexpr int c_resultMs = 3000;
 constexpr int c_exitDelayMs = 2000;
@@ -113,8 +115,13 @@ GUIManager::GUIManager(Config &config, QObject *parent)
     m_config.print();
 
     initQml();
-    startPresence();
     connectHandlers();
+    // Without a window (load() not called) the broker is asked for at the
+    // first turn of the event loop.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_loaded)
+            startPresenceOnce();
+    });
 }
 
 GUIManager::~GUIManager()
@@ -131,11 +138,22 @@ void GUIManager::load()
 {
     m_engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     if (auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().value(0))) {
+        m_loaded = true;
         window->installEventFilter(this);
-        // Once the first picture is out, not on its way; a turn later, as
-        // the window builds the screens it left for after that picture.
+        // The broker is asked for a turn after the first picture is out: its
+        // answer then never competes with that picture, wherever it lands,
+        // and the connection is never held silent while the first screen is
+        // built. A window that shows nothing for long (counted from the
+        // first turn of the event loop, not from a slow load) does not keep
+        // the device off the broker.
         FirstFrame::of(window)->whenShown(
-            this, [this] { QTimer::singleShot(0, this, &GUIManager::warmUpResultScreens); });
+            this, [this] { QTimer::singleShot(0, this, &GUIManager::startPresenceOnce); });
+        QTimer::singleShot(
+            0, this, [this] { QTimer::singleShot(c_presenceWaitMs, this, &GUIManager::startPresenceOnce); });
+        // The window builds the passengers' screens after that picture, one
+        // a turn; the result screens are warmed up once all are built.
+        QQmlProperty(window, QStringLiteral("passengerScreensBuilt"))
+            .connectNotifySignal(this, SLOT(onPassengerScreensBuilt()));
     }
     setLanguage(m_config.get(QStringLiteral("gui/locale")).toString());
     m_eventLog.push(new Event(QStringLiteral("General"), QStringLiteral("Application started"), QString(),
@@ -802,6 +820,13 @@ void GUIManager::onCardRetry()
     setScreen(QStringLiteral("Retry"), c_resultMs);
 }
 
+void GUIManager::onPassengerScreensBuilt()
+{
+    const QObject *window = m_engine.rootObjects().value(0);
+    if (window && window->property("passengerScreensBuilt").toBool())
+        warmUpResultScreens();
+}
+
 // The result screens are handed a result of each kind once, while none is
 // shown and before any passenger's: the first passenger's result would
 // otherwise pay for the first evaluation of their bindings and the first
@@ -869,8 +894,15 @@ void GUIManager::onTicketValidated(const Transaction &transaction)
 // ---------------------------------------------------------------------------
 // Presence on the broker
 
+void GUIManager::startPresenceOnce()
+{
+    if (!m_presenceStarted)
+        startPresence();
+}
+
 void GUIManager::startPresence()
 {
+    m_presenceStarted = true;
     m_presence.start();
     setMessage(QStringLiteral("Connecting"));
 }

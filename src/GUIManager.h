@@ -175,6 +175,10 @@ protected:
     // Every touch or key on the window counts as the technician's activity.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private Q_SLOTS:
+    // The window has built all the passengers' screens.
+    void onPassengerScreensBuilt();
+
 private:
     void onActivity();
     // done(ok) once every file asked for so far (settings, device id, event
@@ -211,6 +215,7 @@ private:
 
     // Presence and configuration changes
     void startPresence();
+    void startPresenceOnce();
     void onConfigChanged(const QVariantMap &changes);
     void onConfigFileChanged();
     void onMaintenanceBarcodeScanned(const QJsonObject &data);
@@ -248,4 +253,7 @@ private:
     bool m_cardReaderAsked = false;
     bool m_barcodeReaderAsked = false;
     bool m_stopping = false;
+    // Set by load(): the broker is then asked for once the first frame is out.
+    bool m_loaded = false;
+    bool m_presenceStarted = false;
 };

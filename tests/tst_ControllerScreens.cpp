@@ -132,6 +132,7 @@ void tst_ControllerScreens::resultsLanguageAndMaintenanceGesture()
     // out: left out, each one's pictures and texts would be made ready for
     // drawing at its first showing, with the first passenger's result
     // waiting on it. The technician's are built when first named.
+    QTRY_VERIFY(window->property("passengerScreensBuilt").toBool());
     for (const char *name : {"InitPage", "Busy", "Valid", "Invalid", "AlreadyValid", "Retry", "OutOfOrder",
                              "OutOfService", "ScreenSaver"})
         QVERIFY2(findItem(root, QLatin1String(name)), name);

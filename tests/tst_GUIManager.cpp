@@ -5,6 +5,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -54,7 +55,10 @@ private Q_SLOTS:
         QVERIFY(object->property("connection").value<QObject *>());
         QCOMPARE(object->property("ipv4").value<QObject *>()->property("address").toString(),
                  QStringLiteral("10.0.0.1"));
-        QCOMPARE(h.manager().message(), QStringLiteral("Connecting"));
+        // The broker is asked for at the first turn of the event loop, not
+        // while the controller is built.
+        QCOMPARE(h.manager().message(), QStringLiteral("Initializing"));
+        QVERIFY(h.waitConnected());
     }
 
     void loadShowsMainWindowAndRecordsStart()
@@ -62,6 +66,16 @@ private Q_SLOTS:
         ControllerHarness h(m_broker);
         h.manager().load();
         QCOMPARE(h.manager().engine().rootObjects().size(), 1);
+        // The broker is asked for once the first frame is out, never while
+        // it is made.
+        auto *window = qobject_cast<QQuickWindow *>(h.manager().engine().rootObjects().first());
+        QVERIFY(window);
+        QStringList messagesWhileDrawing;
+        connect(window, &QQuickWindow::afterAnimating, this,
+                [&] { messagesWhileDrawing << h.manager().message(); });
+        QVERIFY(h.waitConnected());
+        QVERIFY(!messagesWhileDrawing.isEmpty());
+        QCOMPARE(messagesWhileDrawing.first(), QStringLiteral("Initializing"));
         QObject *log = h.manager()
                            .engine()
                            .rootContext()

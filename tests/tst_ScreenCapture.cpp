@@ -541,8 +541,21 @@ void tst_ScreenCapture::screensBuiltForAndAfterTheFirstFrame()
     QVERIFY(!busy->parentItem());
     QCOMPARE(built().size(), 2);
 
+    // One a turn of the event loop: all at once, they hold a slow board's
+    // loop (the watchdog's pings, the broker) for seconds.
+    int mostAtOnce = 0;
+    int lastSize = built().size();
+    QTimer everyTurn;
+    QObject::connect(&everyTurn, &QTimer::timeout, [&] {
+        mostAtOnce = std::max(mostAtOnce, built().size() - lastSize);
+        lastSize = built().size();
+    });
+    everyTurn.start(0);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTRY_COMPARE(built().size(), 11);
+    QTRY_VERIFY(window->property("passengerScreensBuilt").toBool());
+    everyTurn.stop();
+    QCOMPARE(built().size(), 11);
+    QCOMPARE(mostAtOnce, 1);
     QVERIFY(!built().contains(QStringLiteral("Settings")));
     const QVariantMap screens = built();
     for (auto it = screens.cbegin(); it != screens.cend(); ++it) {
