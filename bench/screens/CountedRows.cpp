@@ -462,22 +462,30 @@ int runScreens()
     state.setScreen(QStringLiteral("ScanScreens"));
     bench::pause(5000);
     int serial = 0;
-    for (const Case &c : cases()) {
-        const QVariantMap map = Transaction(QJsonDocument::fromJson(payload(c, serial++))
-                                                .object()
-                                                .value(QStringLiteral("transaction"))
-                                                .toObject())
-                                    .toMap();
-        const QString screen = resultScreen(c);
-        syncToIdle(window, frames);
-        engine.collectGarbage();
-        countFrom();
-        engine.rootContext()->setContextProperty(QStringLiteral("transaction"), map);
-        state.setScreen(screen);
-        frames.runUntil([] { return true; });
-        countTo("frame " + c.name.toUtf8());
-        state.setScreen(QStringLiteral("ScanScreens"));
-        frames.nextSwap();
+    // The floor is a screen change once everything in it is made: a round
+    // uncounted first, so that no count holds the first drawing of a glyph
+    // (or the growth of the glyphs' texture) that one run happens to meet
+    // in that frame and another in the next.
+    for (const bool counted : {false, true}) {
+        for (const Case &c : cases()) {
+            const QVariantMap map = Transaction(QJsonDocument::fromJson(payload(c, serial++))
+                                                    .object()
+                                                    .value(QStringLiteral("transaction"))
+                                                    .toObject())
+                                        .toMap();
+            const QString screen = resultScreen(c);
+            syncToIdle(window, frames);
+            engine.collectGarbage();
+            if (counted)
+                countFrom();
+            engine.rootContext()->setContextProperty(QStringLiteral("transaction"), map);
+            state.setScreen(screen);
+            frames.runUntil([] { return true; });
+            if (counted)
+                countTo("frame " + c.name.toUtf8());
+            state.setScreen(QStringLiteral("ScanScreens"));
+            frames.nextSwap();
+        }
     }
     return 0;
 }
