@@ -1321,7 +1321,8 @@ void tst_TechnicianPages::keyboardComesUpAfterTheFirstStartPage()
     QObject *stack = settingsPart("stack");
     QTRY_VERIFY(stack->property("depth").toInt() == 3 && !stack->property("busy").toBool());
     QQuickItem *form = stack->property("currentItem").value<QQuickItem *>();
-    QQuickItem *box = findItem(form, QStringLiteral("shutdownBox"))->property("contentItem").value<QQuickItem *>();
+    QQuickItem *box
+        = findItem(form, QStringLiteral("shutdownBox"))->property("contentItem").value<QQuickItem *>();
     tap(box);
     QTRY_VERIFY(box->hasActiveFocus());
     QTRY_VERIFY(settings()->property("keyboardShown").toBool());
