@@ -712,11 +712,11 @@ test_8() {
     packaged=$(guest "sed -n 's/^QT_QPA_PLATFORM=//p' /etc/default/tallyport")
     # A device whose /etc/serialnumber is empty, set up as the package sets one
     # up: the number is entered on the first page and kept in the state folder.
-    # Drawn by linuxfb: through eglfs this board's OpenGL is Mesa's, whose
-    # shaders are compiled the first time each is drawn (the keyboard's
-    # layouts), which on the emulated processor holds the screens for longer
-    # than the watchdog allows. The pointer's arrow, which a touch screen does
-    # not have, is left out of the captures.
+    # Drawn by linuxfb: through eglfs this board's OpenGL is Mesa's software
+    # one, and the keyboard's first switch to its digits keeps the render
+    # thread (and the GUI thread waiting on it) busy on the emulated processor
+    # for longer than the watchdog allows. The pointer's arrow, which a touch
+    # screen does not have, is left out of the captures.
     guest "systemctl stop tallyport.service; : > /etc/serialnumber;
         rm -f /var/lib/tallyport/gui.conf /var/lib/tallyport/serialnumber;
         DEBIAN_FRONTEND=noninteractive dpkg-reconfigure tallyport;
