@@ -794,7 +794,30 @@ test_8() {
     check "no restart while typing ($(guest systemctl show tallyport.service -p NRestarts --value) restarts, $restarts before)" \
         test "$(guest systemctl show tallyport.service -p NRestarts --value)" = "$restarts"
     guest "journalctl -b -u tallyport.service -q -o cat | grep -i 'keyboard\|input' | grep -v 'libinput: event'" 2>/dev/null | sed 's/^/    /' | cut -c1-150 || true
-    guest "sed -i 's/^QT_QPA_PLATFORM=.*/QT_QPA_PLATFORM=$packaged/; /^QT_QPA_FB_HIDECURSOR=/d' /etc/default/tallyport" || true
+    # The same first keys through the packaged platform, for the figure: the
+    # first-start page again, its field, K, then the digits' layout.
+    cursor=$(screen_cursor)
+    guest "rm -f /var/lib/tallyport/serialnumber;
+        sed -i 's/^QT_QPA_PLATFORM=.*/QT_QPA_PLATFORM=$packaged/; /^QT_QPA_FB_HIDECURSOR=/d' /etc/default/tallyport;
+        systemctl reset-failed tallyport.service; systemctl restart tallyport.service" >/dev/null 2>&1 || true
+    wait_active 0 || true
+    restarts=$(guest systemctl show tallyport.service -p NRestarts --value)
+    if wait_screen "$cursor" InitPage 120; then
+        settle
+        tap 240 412
+        settle
+        tap ${letters[K]}
+        local switched
+        switched=$(date +%s.%N)
+        tap ${letters[123]}
+        settle 40
+        echo "  figure: $packaged: the digits' layout drawn after $("$py" -c "print(f'{$(date +%s.%N) - $switched:.1f}')") s," \
+            "$(($(guest systemctl show tallyport.service -p NRestarts --value) - restarts)) restart(s) by the watchdog" \
+            "($(guest "journalctl -u tallyport.service -q -o cat --after-cursor='$cursor' | grep -c 'Watchdog timeout'") watchdog timeouts)"
+        echo "  screen: $(screendump "test8-14-$packaged-digits")"
+    fi
+    guest "echo $serial > /var/lib/tallyport/serialnumber; chown tallyport: /var/lib/tallyport/serialnumber;
+        systemctl reset-failed tallyport.service; systemctl restart tallyport.service" >/dev/null 2>&1 || true
 }
 
 # One block, read whole before it runs: an edit of this file during a run
