@@ -811,7 +811,7 @@ test_8() {
         switched=$(date +%s.%N)
         tap ${letters[123]}
         settle 40
-        echo "  figure: $packaged: the digits' layout drawn after $("$py" -c "print(f'{$(date +%s.%N) - $switched:.1f}')") s," \
+        echo "  figure: $packaged: the screen at rest $("$py" -c "print(f'{$(date +%s.%N) - $switched:.1f}')") s after the tap on the digits' layout (40 s at most)," \
             "$(($(guest systemctl show tallyport.service -p NRestarts --value) - restarts)) restart(s) by the watchdog" \
             "($(guest "journalctl -u tallyport.service -q -o cat --after-cursor='$cursor' | grep -c 'Watchdog timeout'") watchdog timeouts)"
         echo "  screen: $(screendump "test8-14-$packaged-digits")"
