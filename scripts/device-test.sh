@@ -152,6 +152,7 @@ else
 fi
 mkdir -p "$run"
 monitor="$run/monitor.sock"
+qmp="$run/qmp.sock"
 serial="$run/serial.log"
 qemu_pid=
 boot_start=
@@ -167,7 +168,7 @@ stop_machine() {
 }
 cleanup() {
     stop_machine
-    rm -f "$monitor"
+    rm -f "$monitor" "$qmp"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -193,6 +194,7 @@ start_machine() {
         -device qemu-xhci -device usb-tablet \
         -display none -serial "file:$serial" \
         -monitor "unix:$monitor,server=on,wait=off" \
+        -qmp "unix:$qmp,server=on,wait=off" \
         > "$run/qemu.log" 2>&1 &
     qemu_pid=$!
 }
@@ -650,6 +652,174 @@ test_7() {
     check "and the operator's line in /etc/default/tallyport" guest "grep -qx 'TALLYPORT_OPTIONS=-v 3' /etc/default/tallyport"
 }
 
+# A finger on the display: taps and strokes through the usb-tablet (pixels of
+# the 480x800 display), then a pause for the screen to settle.
+tap() { # x y [seconds held]
+    "$py" "$root/scripts/device/pointer.py" "$qmp" tap "$@"
+    sleep 0.6
+}
+swipe() { # x1 y1 x2 y2
+    "$py" "$root/scripts/device/pointer.py" "$qmp" swipe "$@"
+    sleep 1.5
+}
+# Waits for the screen to settle after a tap: the program idle (under a
+# third of a processor) for a second, or the seconds given gone by.
+settle() {
+    guest "pid=\$(systemctl show tallyport.service -p MainPID --value); end=\$((\$(date +%s) + ${1:-30}))
+        ticks() { awk '{print \$14 + \$15}' /proc/\$pid/stat; }
+        a=\$(ticks); while [ \$(date +%s) -lt \$end ]; do sleep 1; b=\$(ticks); [ \$((b - a)) -lt 30 ] && exit 0; a=\$b; done; exit 1" \
+        >/dev/null 2>&1 || true
+}
+# Keys tapped one after the other, each by its place in the table given.
+keys() { # table name, text
+    local -n where=$1
+    local text="$2" i k
+    for ((i = 0; i < ${#text}; i++)); do
+        k=${text:i:1}
+        [ -n "${where[$k]:-}" ] || { echo "device-test: no place for key '$k'" >&2; return 1; }
+        tap ${where[$k]}
+    done
+}
+# Waits for the program to show a screen (its "Setting screen" line) after
+# the journal cursor given; the new cursor on stdout.
+screen_cursor() { guest "journalctl -u tallyport.service -n 0 --show-cursor -q | sed -n 's/^-- cursor: //p'"; }
+wait_screen() { # cursor, screen name, seconds
+    local deadline=$((SECONDS + ${3:-60}))
+    while [ $SECONDS -lt $deadline ]; do
+        guest "journalctl -u tallyport.service -q -o cat ${1:+--after-cursor='$1'} -b | grep -q 'Setting screen : $2\\b'" && return 0
+        sleep 1
+    done
+    return 1
+}
+
+# Places of the keys, read from captures of the device's own keyboard (Qt's,
+# 480x250 at the bottom of the display) and of the PIN page.
+declare -A letters=([K]="335 639" [C]="160 697" [123]="54 755")
+declare -A digits=([1]="41 581" [2]="80 581" [3]="120 581" [4]="160 581" [5]="200 581"
+    [6]="240 581" [7]="280 581" [8]="320 581" [9]="360 581" [0]="399 581" [enter]="427 639")
+# The keyboard of a field for digits only: a pad in the middle.
+declare -A numpad=([7]="152 581" [8]="210 581" [9]="268 581" [back]="326 581"
+    [4]="152 639" [5]="210 639" [6]="268 639" [1]="152 697" [2]="210 697" [3]="268 697"
+    [0]="210 755" [enter]="326 755")
+declare -A pin=([1]="116 324" [2]="240 324" [3]="364 324" [4]="116 401" [5]="240 401" [6]="364 401"
+    [7]="116 478" [8]="240 478" [9]="364 478" [0]="240 555")
+
+test_8() {
+    echo "device-test: 8. typing on the device"
+    [ -n "$qemu_pid" ] || boot
+    wait_active 0 || true
+    local serial=K20261215 delay=45 restarts cursor packaged
+    packaged=$(guest "sed -n 's/^QT_QPA_PLATFORM=//p' /etc/default/tallyport")
+    # A device whose /etc/serialnumber is empty, set up as the package sets one
+    # up: the number is entered on the first page and kept in the state folder.
+    # Drawn by linuxfb: through eglfs this board's OpenGL is Mesa's software
+    # one, and the keyboard's first switch to its digits keeps the render
+    # thread (and the GUI thread waiting on it) busy on the emulated processor
+    # for longer than the watchdog allows. The pointer's arrow, which a touch
+    # screen does not have, is left out of the captures.
+    guest "systemctl stop tallyport.service; : > /etc/serialnumber;
+        rm -f /var/lib/tallyport/gui.conf /var/lib/tallyport/serialnumber;
+        DEBIAN_FRONTEND=noninteractive dpkg-reconfigure tallyport;
+        sed -i 's/^QT_QPA_PLATFORM=.*/QT_QPA_PLATFORM=linuxfb/; /^QT_QPA_FB_HIDECURSOR=/d' /etc/default/tallyport;
+        echo QT_QPA_FB_HIDECURSOR=1 >> /etc/default/tallyport;
+        systemctl reset-failed tallyport.service; systemctl restart tallyport.service" >/dev/null 2>&1 || true
+    wait_active 0 || true
+    restarts=$(guest systemctl show tallyport.service -p NRestarts --value)
+    check "a device without a serial number shows its first-start page" wait_screen "" InitPage 120
+    sleep 4
+    echo "  screen: $(screendump test8-1-first-start)"
+    cursor=$(screen_cursor)
+    # The field, then the keyboard: K, the digits' layout, the digits, Enter.
+    tap 240 412
+    settle
+    echo "  screen: $(screendump test8-2-keyboard)"
+    tap ${letters[K]}
+    tap ${letters[123]}
+    settle
+    echo "  screen: $(screendump test8-3-digits)"
+    keys digits "${serial:1}"
+    settle
+    echo "  screen: $(screendump test8-4-typed)"
+    tap ${digits[enter]}
+    settle
+    echo "  screen: $(screendump test8-5-confirm)"
+    # The confirmation's Yes.
+    tap 159 465
+    check "the scan screen follows the confirmation" wait_screen "$cursor" ScanScreens 30
+    check "the serial number file holds the number typed ($(guest cat /var/lib/tallyport/serialnumber 2>/dev/null || true))" \
+        guest "test \"\$(cat /var/lib/tallyport/serialnumber)\" = $serial"
+    sleep 4
+    echo "  screen: $(screendump test8-6-scan)"
+
+    # The technician: the clock held, the PIN, the Validator page scrolled to
+    # its Configure, the shutdown delay typed over and saved.
+    cursor=$(screen_cursor)
+    tap 385 65 1.5
+    check "holding the clock opens the PIN page" wait_screen "$cursor" Login 20
+    settle
+    keys pin 4826
+    settle
+    echo "  screen: $(screendump test8-7-pin)"
+    tap 240 645
+    check "the PIN opens the maintenance menu" wait_screen "$cursor" Settings 20
+    settle
+    echo "  screen: $(screendump test8-8-menu)"
+    tap 240 115
+    settle
+    swipe 240 700 240 200
+    swipe 240 700 240 200
+    swipe 240 700 240 200
+    settle
+    echo "  screen: $(screendump test8-9-validator)"
+    tap 240 754
+    settle
+    echo "  screen: $(screendump test8-10-configure)"
+    # The shutdown delay's field: the caret after its text, so Backspace clears it.
+    tap 400 217
+    settle
+    echo "  screen: $(screendump test8-11-keyboard)"
+    tap ${numpad[back]}
+    tap ${numpad[back]}
+    tap ${numpad[back]}
+    keys numpad "$delay"
+    tap ${numpad[enter]}
+    settle
+    echo "  screen: $(screendump test8-12-typed)"
+    # Save.
+    tap 357 423
+    settle
+    echo "  screen: $(screendump test8-13-saved)"
+    check "the configuration file holds the value typed ($(guest "grep '^shutdownDelaySec=' /var/lib/tallyport/gui.conf" || echo none))" \
+        guest "grep -qx 'shutdownDelaySec=$delay' /var/lib/tallyport/gui.conf"
+    check "no restart while typing ($(guest systemctl show tallyport.service -p NRestarts --value) restarts, $restarts before)" \
+        test "$(guest systemctl show tallyport.service -p NRestarts --value)" = "$restarts"
+    guest "journalctl -b -u tallyport.service -q -o cat | grep -i 'keyboard\|input' | grep -v 'libinput: event'" 2>/dev/null | sed 's/^/    /' | cut -c1-150 || true
+    # The same first keys through the packaged platform, for the figure: the
+    # first-start page again, its field, K, then the digits' layout.
+    cursor=$(screen_cursor)
+    guest "rm -f /var/lib/tallyport/serialnumber;
+        sed -i 's/^QT_QPA_PLATFORM=.*/QT_QPA_PLATFORM=$packaged/; /^QT_QPA_FB_HIDECURSOR=/d' /etc/default/tallyport;
+        systemctl reset-failed tallyport.service; systemctl restart tallyport.service" >/dev/null 2>&1 || true
+    wait_active 0 || true
+    restarts=$(guest systemctl show tallyport.service -p NRestarts --value)
+    if wait_screen "$cursor" InitPage 120; then
+        settle
+        tap 240 412
+        settle
+        tap ${letters[K]}
+        local switched
+        switched=$(date +%s.%N)
+        tap ${letters[123]}
+        settle 40
+        echo "  figure: $packaged: the screen at rest $("$py" -c "print(f'{$(date +%s.%N) - $switched:.1f}')") s after the tap on the digits' layout (40 s at most)," \
+            "$(($(guest systemctl show tallyport.service -p NRestarts --value) - restarts)) restart(s) by the watchdog" \
+            "($(guest "journalctl -u tallyport.service -q -o cat --after-cursor='$cursor' | grep -c 'Watchdog timeout'") watchdog timeouts)"
+        echo "  screen: $(screendump "test8-14-$packaged-digits")"
+    fi
+    guest "echo $serial > /var/lib/tallyport/serialnumber; chown tallyport: /var/lib/tallyport/serialnumber;
+        systemctl reset-failed tallyport.service; systemctl restart tallyport.service" >/dev/null 2>&1 || true
+}
+
 # One block, read whole before it runs: an edit of this file during a run
 # changes nothing in it.
 {
@@ -669,6 +839,7 @@ wanted 4 && test_4
 wanted 5 && test_5
 wanted 6 && test_6
 wanted 7 && test_7
+wanted 8 && test_8
 stop_machine
 echo "device-test: $arch in $((SECONDS - start)) s, screens in $screens"
 if [ "$failures" -gt 0 ]; then

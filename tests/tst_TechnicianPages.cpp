@@ -60,6 +60,7 @@ private slots:
     void regionRowsStayPut();
     void updateCheckSaysItRan();
     void popupsReadAndDimAlike();
+    void keyboardComesUpAfterTheFirstStartPage();
 
 private:
     QQuickItem *screen(const QString &name) const { return findItem(m_window->contentItem(), name); }
@@ -1285,6 +1286,48 @@ void tst_TechnicianPages::popupsReadAndDimAlike()
     QCOMPARE(m_window->grabWindow().pixelColor(corner), underQuestion);
     QMetaObject::invokeMethod(serial, "cancel");
     QTRY_VERIFY(!serial->property("visible").toBool());
+    back();
+}
+
+// The first-start page and the maintenance pages each have a keyboard panel:
+// once the serial number is typed and confirmed on the first, a field tapped
+// on a maintenance page still brings its keyboard up.
+void tst_TechnicianPages::keyboardComesUpAfterTheFirstStartPage()
+{
+    GUIManager &manager = m_harness->manager();
+    manager.settingsLogoutRequest();
+    manager.setScreen(QStringLiteral("InitPage"));
+    QQuickItem *init = screen(QStringLiteral("InitPage"));
+    QTRY_VERIFY(init->isVisible());
+    QQuickItem *serial = findItem(init, QStringLiteral("serialField"));
+    QObject *keys = init->property("keyboard").value<QObject *>();
+    tap(serial);
+    QTRY_VERIFY(init->property("keyboardShown").toBool());
+    QMetaObject::invokeMethod(serial, "selectAll");
+    for (const QChar c : QStringLiteral("K87654321\u23ce"))
+        QMetaObject::invokeMethod(keys, "press", Q_ARG(QVariant, QString(c)));
+    QObject *confirmation = init->property("confirmation").value<QObject *>();
+    QTRY_VERIFY(confirmation->property("opened").toBool());
+    tap(inPopup(confirmation, QStringLiteral("yesButton")));
+    QTRY_VERIFY(!confirmation->property("visible").toBool());
+    QTRY_COMPARE(manager.deviceId(), QStringLiteral("K87654321"));
+    QTRY_VERIFY(manager.screen() != QLatin1String("InitPage"));
+
+    login();
+    back();
+    QQuickItem *validator = openPage(0);
+    QVERIFY(validator);
+    tapConfigure(validator);
+    QObject *stack = settingsPart("stack");
+    QTRY_VERIFY(stack->property("depth").toInt() == 3 && !stack->property("busy").toBool());
+    QQuickItem *form = stack->property("currentItem").value<QQuickItem *>();
+    QQuickItem *box
+        = findItem(form, QStringLiteral("shutdownBox"))->property("contentItem").value<QQuickItem *>();
+    tap(box);
+    QTRY_VERIFY(box->hasActiveFocus());
+    QTRY_VERIFY(settings()->property("keyboardShown").toBool());
+    QQuickItem *panel = settingsPart("keyboard")->property("panel").value<QQuickItem *>();
+    QTRY_VERIFY(panel->isVisible() && panel->property("active").toBool());
     back();
 }
 

@@ -39,6 +39,24 @@ Item {
     width: parent ? parent.width : 480
     height: 250
 
+    // Qt's panel, once moved to the window's top for a popup, stays there
+    // when its page goes before the popup has closed (the first-start page,
+    // left the moment its number is confirmed). Left there, it stays the one
+    // Qt's keyboard opens, unseen, and the next page's panel never comes up.
+    // A page that is not shown takes its panel back.
+    function keepPanel() {
+        if (!root.visible && panel.parent !== root)
+            panel.parent = root
+    }
+    onVisibleChanged: keepPanel()
+
+    Connections {
+        target: panel
+        function onParentChanged() {
+            root.keepPanel()
+        }
+    }
+
     Binding {
         target: panel.keyboard.style
         property: "keyboardDesignHeight"
