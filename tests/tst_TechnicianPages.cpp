@@ -76,6 +76,8 @@ private:
     void back();
     // Scrolls the validator page to its end, as a finger would, and taps "Configure".
     void tapConfigure(QQuickItem *validator);
+    // The validator's form, opened from the menu; null if it did not open.
+    QQuickItem *openConfigureForm();
     // Index of the first message on topic among those the peer saw, -1 for none.
     int indexOf(const QString &topic) const;
     // Names of the events the event log holds, newest first.
@@ -250,6 +252,19 @@ void tst_TechnicianPages::tapConfigure(QQuickItem *validator)
         QTRY_VERIFY(!validator->property("moving").toBool());
     }
     tap(findItem(validator, QStringLiteral("configureButton")));
+}
+
+QQuickItem *tst_TechnicianPages::openConfigureForm()
+{
+    QQuickItem *validator = openPage(0);
+    if (!validator)
+        return nullptr;
+    tapConfigure(validator);
+    QObject *stack = settingsPart("stack");
+    if (!QTest::qWaitFor(
+            [stack] { return stack->property("depth").toInt() == 3 && !stack->property("busy").toBool(); }))
+        return nullptr;
+    return stack->property("currentItem").value<QQuickItem *>();
 }
 
 QStringList tst_TechnicianPages::eventNames() const
@@ -550,12 +565,8 @@ void tst_TechnicianPages::obcUrlShownWithoutItsPassword()
                     R"("validator": {"passbackTime": "120", "qr_passback": "true"}})");
     login();
     back();
-    QQuickItem *validator = openPage(0);
-    QVERIFY(validator);
-    tapConfigure(validator);
-    QObject *stack = settingsPart("stack");
-    QTRY_VERIFY(stack->property("depth").toInt() == 3 && !stack->property("busy").toBool());
-    QQuickItem *form = stack->property("currentItem").value<QQuickItem *>();
+    QQuickItem *form = openConfigureForm();
+    QVERIFY(form);
     QQuickItem *url = findItem(form, QStringLiteral("urlField"));
     QVERIFY(url);
 
@@ -849,11 +860,8 @@ void tst_TechnicianPages::pagesKeepTheirLanguage()
     // A day of passback reads as a number of seconds, not as 86.4.
     m_harness->send(QStringLiteral("vorn/blm/config"),
                     R"({"blm": {"obu_host": "10.0.0.5"}, "validator": {"passbackTime": "86400"}})");
-    QQuickItem *validator = openPage(0);
-    tapConfigure(validator);
-    QObject *stack = settingsPart("stack");
-    QTRY_VERIFY(stack->property("depth").toInt() == 3 && !stack->property("busy").toBool());
-    QQuickItem *form = stack->property("currentItem").value<QQuickItem *>();
+    QQuickItem *form = openConfigureForm();
+    QVERIFY(form);
     QCOMPARE(findItem(form, QStringLiteral("passbackBox"))
                  ->property("contentItem")
                  .value<QQuickItem *>()
@@ -1315,12 +1323,8 @@ void tst_TechnicianPages::keyboardComesUpAfterTheFirstStartPage()
 
     login();
     back();
-    QQuickItem *validator = openPage(0);
-    QVERIFY(validator);
-    tapConfigure(validator);
-    QObject *stack = settingsPart("stack");
-    QTRY_VERIFY(stack->property("depth").toInt() == 3 && !stack->property("busy").toBool());
-    QQuickItem *form = stack->property("currentItem").value<QQuickItem *>();
+    QQuickItem *form = openConfigureForm();
+    QVERIFY(form);
     QQuickItem *box
         = findItem(form, QStringLiteral("shutdownBox"))->property("contentItem").value<QQuickItem *>();
     tap(box);
