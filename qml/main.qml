@@ -63,9 +63,10 @@ ApplicationWindow {
     // picture waits for no other; the rest of the passengers' screens are
     // built as it is out, one a turn of the event loop (all at once, they
     // would hold a slow board's loop for seconds, with the watchdog's pings
-    // and the broker's connection waiting), before any passenger comes. A technician's screen
-    // is built the first time it is named: most days no technician comes,
-    // and those two are more items than all the passengers' screens.
+    // and the broker's connection waiting), before any passenger comes. A
+    // technician's screen is built the first time it is named: most days no
+    // technician comes, and those two are more items than all the
+    // passengers' screens.
     readonly property var onDemandScreens: ["Login", "Settings"]
     // Names whose document did not load or build, with why: reported once,
     // not at every naming; the controller is told at every naming, so that

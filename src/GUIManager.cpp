@@ -896,7 +896,8 @@ void GUIManager::onTicketValidated(const Transaction &transaction)
 
 void GUIManager::startPresenceOnce()
 {
-    if (!m_presenceStarted)
+    // A stop that came first leaves the broker alone.
+    if (!m_presenceStarted && !m_stopping)
         startPresence();
 }
 
